@@ -5,10 +5,21 @@ if(ORVEL_WERROR)
     add_compile_options(-Werror)
 endif()
 
-if(ORVEL_SANITIZE)
+if(ORVEL_SANITIZER STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+elseif(ORVEL_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT ORVEL_SANITIZER STREQUAL "none")
+    message(FATAL_ERROR "ORVEL_SANITIZER must be none, address or thread")
+endif()
+
+# Tests flagged TSAN also build in the thread-sanitizer tree (scripts/test builds the target
+# tsan_tests there and runs the label tsan).
+if(ORVEL_TESTS AND NOT TARGET tsan_tests)
+    add_custom_target(tsan_tests)
 endif()
 
 if(ORVEL_FUZZ)
@@ -43,24 +54,33 @@ function(orvel_tool target)
 endfunction()
 
 # orvel_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENV k=v ...] [TIMEOUT s]
-#                 [GUI | CORE])
+#                 [GUI | CORE] [TSAN])
 # A GoogleTest executable whose cases become CTest tests. GUI runs the cases inside a
 # QApplication (offscreen platform), CORE inside a QCoreApplication; otherwise plain gtest_main.
 # Labels: unit (default), widget (offscreen Qt), live (starts real servers, Xvfb or sound
-# servers). The test finds shared fixtures through ORVEL_TESTDATA and the program folder through
-# ORVEL_DIST.
+# servers). TSAN: the test also runs in the thread-sanitizer tree, labelled tsan there. The test
+# finds shared fixtures through ORVEL_TESTDATA and the program folder through ORVEL_DIST.
 function(orvel_add_gtest)
     if(NOT ORVEL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "GUI;CORE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "GUI;CORE;TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     if(NOT T_LABELS)
         set(T_LABELS unit)
+    endif()
+    if(ORVEL_SANITIZER STREQUAL "thread")
+        if(NOT T_TSAN)
+            return()
+        endif()
+        set(T_LABELS tsan)
     endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
+    if(T_TSAN)
+        add_dependencies(tsan_tests ${T_NAME})
+    endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} orvel_testing GTest::gtest GTest::gmock)
     if(T_GUI)
         target_link_libraries(${T_NAME} PRIVATE orvel_test_main_gui)
