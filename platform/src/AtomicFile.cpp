@@ -11,13 +11,15 @@
 namespace orvel::platform {
 namespace {
 
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string errnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 // A symbolic link's final target, so that saving through a link replaces the file it names.
 std::string resolveLinks(const std::string& path) {
     std::string current = path;
     for (int depth = 0; depth < 16; ++depth) {
-        struct stat st{};
+        struct stat st {};
         if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
         char buf[PATH_MAX];
@@ -27,7 +29,8 @@ std::string resolveLinks(const std::string& path) {
         std::string link(buf, static_cast<size_t>(n));
         if (link.front() != '/') {
             const auto slash = current.rfind('/');
-            link = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+            link =
+                (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
         }
         current = link;
     }
@@ -36,7 +39,9 @@ std::string resolveLinks(const std::string& path) {
 
 } // namespace
 
-AtomicFileWriter::~AtomicFileWriter() { abort(); }
+AtomicFileWriter::~AtomicFileWriter() {
+    abort();
+}
 
 bool AtomicFileWriter::open(const std::string& target) {
     abort();
@@ -44,7 +49,8 @@ bool AtomicFileWriter::open(const std::string& target) {
     error_.clear();
     target_ = resolveLinks(target);
     const auto slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     temp_ = folder + "." + base + ".XXXXXX";
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
@@ -53,7 +59,7 @@ bool AtomicFileWriter::open(const std::string& target) {
         temp_.clear();
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     mode_t mode;
     if (stat(target_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;

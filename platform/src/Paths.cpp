@@ -44,8 +44,9 @@ std::string xdgFolder(const char* variable, const char* fallbackUnderHome) {
 }
 
 bool isWritableFolder(const std::string& folder) {
-    struct stat st{};
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(folder.c_str(), W_OK) == 0;
+    struct stat st {};
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           access(folder.c_str(), W_OK) == 0;
 }
 
 } // namespace
@@ -78,11 +79,17 @@ std::string configsFolder() {
     return folder;
 }
 
-std::string configFile(const std::string& name) { return configsFolder() + name; }
+std::string configFile(const std::string& name) {
+    return configsFolder() + name;
+}
 
-std::string storedPlaylistsFile() { return dataFolder() + "playlist.spl"; }
+std::string storedPlaylistsFile() {
+    return dataFolder() + "playlist.spl";
+}
 
-std::string debugLogFile() { return dataFolder() + "debug.log"; }
+std::string debugLogFile() {
+    return dataFolder() + "debug.log";
+}
 
 std::vector<std::string> contentFolders(const std::string& name) {
     std::vector<std::string> out{withSlash(programFolder() + name)};
@@ -95,7 +102,7 @@ std::vector<std::string> contentFolders(const std::string& name) {
 bool ensurePrivateFolder(const std::string& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    struct stat st{};
+    struct stat st {};
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     if (st.st_uid != geteuid())

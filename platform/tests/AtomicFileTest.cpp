@@ -29,7 +29,7 @@ TEST(AtomicFile, ReplacesContentsAndKeepsPermissions) {
     chmod(path.c_str(), 0600);
     ASSERT_TRUE(writeFileAtomically(path, "new contents"));
     EXPECT_EQ(readFile(path), "new contents");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(countFiles(dir.path()), 1);

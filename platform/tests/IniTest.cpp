@@ -24,9 +24,8 @@ TEST(Ini, MissingAndMalformedValuesReadAsZeroOrEmpty) {
         int number;
         const char* text;
     } cases[] = {
-        {"Volume", 0, "abc"}, {"Big", 0, "99999999999"}, {"Spaced", 42, "42"},
-        {"Hex", 0, "0x10"},   {"Partly", 0, "12abc"},    {"Neg", -7, "-7"},
-        {"Quoted", 0, "a b"}, {"Missing", 0, ""},
+        {"Volume", 0, "abc"},   {"Big", 0, "99999999999"}, {"Spaced", 42, "42"}, {"Hex", 0, "0x10"},
+        {"Partly", 0, "12abc"}, {"Neg", -7, "-7"},         {"Quoted", 0, "a b"}, {"Missing", 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -47,9 +46,10 @@ TEST(Ini, UpdateInPlaceKeepsEveryOtherLine) {
     ini.writeInt("playlist", "NumberOfEntries", 1);
     ini.writeString("playlist", "Length1", "-1");
     ini.writeString("fresh", "Key", "v");
-    EXPECT_EQ(ini.text(), "; saved by another player\r\n[playlist]\r\nFile1=/new.mp3\r\nTitle1=A\r\n"
-                          "File2=/b.mp3\r\nFile3=/c.mp3\r\nNumberOfEntries=1\r\nLength1=-1\r\n\r\n"
-                          "[other]\r\nx=1\r\n\r\n[fresh]\r\nKey=v\r\n");
+    EXPECT_EQ(ini.text(),
+              "; saved by another player\r\n[playlist]\r\nFile1=/new.mp3\r\nTitle1=A\r\n"
+              "File2=/b.mp3\r\nFile3=/c.mp3\r\nNumberOfEntries=1\r\nLength1=-1\r\n\r\n"
+              "[other]\r\nx=1\r\n\r\n[fresh]\r\nKey=v\r\n");
 }
 
 TEST(Ini, WritesKeysInTheOrderGivenAndReadsThemBack) {
@@ -63,7 +63,8 @@ TEST(Ini, WritesKeysInTheOrderGivenAndReadsThemBack) {
               "[Settings]\nCounting=0\nVisInteger=1\nPanPos=2\nPlayMode=3\n");
     IniFile back;
     ASSERT_TRUE(back.load(dir.file("o.ini")));
-    EXPECT_EQ(back.keys("settings"), (std::vector<std::string>{"Counting", "VisInteger", "PanPos", "PlayMode"}));
+    EXPECT_EQ(back.keys("settings"),
+              (std::vector<std::string>{"Counting", "VisInteger", "PanPos", "PlayMode"}));
 }
 
 TEST(Ini, EraseAndRepeatedSections) {

@@ -55,9 +55,10 @@ TEST(Paths, ReadOnlyProgramFolderFallsBackToTheUsersConfigFolder) {
             _exit(1);
         if (configFile("orvel.ini") != expected + "configs/orvel.ini")
             _exit(2);
-        if (contentFolders("skins") != std::vector<std::string>{program.file("skins/"), expected + "skins/"})
+        if (contentFolders("skins") !=
+            std::vector<std::string>{program.file("skins/"), expected + "skins/"})
             _exit(3);
-        struct stat st{};
+        struct stat st {};
         if (stat(expected.c_str(), &st) != 0 || (st.st_mode & 0777) != 0700)
             _exit(4);
         _exit(0);
@@ -73,7 +74,7 @@ TEST(Paths, PrivateFolderRefusesLinksAndOpensNothingToOthers) {
     TempDir dir;
     const auto folder = dir.file("private");
     ASSERT_TRUE(ensurePrivateFolder(folder));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     chmod(folder.c_str(), 0777);

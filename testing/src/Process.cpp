@@ -101,8 +101,8 @@ RunResult run(const std::vector<std::string>& argv, std::chrono::milliseconds ti
     char buf[4096];
     bool timedOut = false;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
@@ -146,7 +146,9 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
         close(fd);
 }
 
-BackgroundProcess::~BackgroundProcess() { stop(); }
+BackgroundProcess::~BackgroundProcess() {
+    stop();
+}
 
 BackgroundProcess::BackgroundProcess(BackgroundProcess&& other) noexcept
     : pid_(other.pid_), status_(other.status_) {

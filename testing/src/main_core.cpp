@@ -1,6 +1,6 @@
 // Test main for non-widget Qt code: the cases run inside a QCoreApplication.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,7 +1,7 @@
 // Test main for widget tests: the cases run inside a QApplication on the offscreen platform.
-#include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))

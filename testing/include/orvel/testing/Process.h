@@ -11,7 +11,7 @@
 namespace orvel::testing {
 
 struct RunResult {
-    int exitCode = -1; // -1 when it did not end in time or could not start
+    int exitCode = -1;  // -1 when it did not end in time or could not start
     std::string output; // standard output and standard error, interleaved
 };
 
@@ -57,7 +57,9 @@ template <class Pred> bool waitUntil(Pred ready, std::chrono::milliseconds timeo
     while (!ready()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        struct timespec ts{0, 20'000'000};
+        struct timespec ts {
+            0, 20'000'000
+        };
         nanosleep(&ts, nullptr);
     }
     return true;
