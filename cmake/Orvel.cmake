@@ -54,17 +54,21 @@ function(orvel_tool target)
 endfunction()
 
 # orvel_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENV k=v ...] [TIMEOUT s]
-#                 [GUI | CORE] [TSAN])
+#                 [DEPENDS targets...] [GUI | CORE] [TSAN] [AUTOMOC])
 # A GoogleTest executable whose cases become CTest tests. GUI runs the cases inside a
 # QApplication (offscreen platform), CORE inside a QCoreApplication; otherwise plain gtest_main.
 # Labels: unit (default), widget (offscreen Qt), live (starts real servers, Xvfb or sound
-# servers). TSAN: the test also runs in the thread-sanitizer tree, labelled tsan there. The test
-# finds shared fixtures through ORVEL_TESTDATA and the program folder through ORVEL_DIST.
+# servers). TSAN: the test also runs in the thread-sanitizer tree, labelled tsan there (only such
+# tests exist in that tree, so set properties through this function's arguments). DEPENDS: targets
+# built before the test (the program, libraries it loads). AUTOMOC: the test defines Q_OBJECT
+# classes. The test finds shared fixtures through ORVEL_TESTDATA and the program folder through
+# ORVEL_DIST.
 function(orvel_add_gtest)
     if(NOT ORVEL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "GUI;CORE;TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "GUI;CORE;TSAN;AUTOMOC" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;DEPENDS"
+                          ${ARGN})
     if(NOT T_LABELS)
         set(T_LABELS unit)
     endif()
@@ -80,6 +84,12 @@ function(orvel_add_gtest)
     add_executable(${T_NAME} ${T_SOURCES})
     if(T_TSAN)
         add_dependencies(tsan_tests ${T_NAME})
+    endif()
+    if(T_DEPENDS)
+        add_dependencies(${T_NAME} ${T_DEPENDS})
+    endif()
+    if(T_AUTOMOC)
+        set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
     endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} orvel_testing GTest::gtest GTest::gmock)
     if(T_GUI)

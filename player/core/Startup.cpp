@@ -1,16 +1,215 @@
 #include "core/Startup.h"
 
+#include "core/CrashLog.h"
+#include "core/HandOff.h"
+#include "core/HandOffServer.h"
+#include "core/PlayerContext.h"
 #include "core/PlayerMain.h"
+#include "core/ShutdownSignals.h"
+#include "core/SplashWindow.h"
+#include "display/VisForm.h"
+#include "playlist/window/PlaylistForm.h"
+#include "sound/EqualizerForm.h"
 
-#include <QApplication>
+#include "orvel/platform/Paths.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <QMessageBox>
+#include <thread>
 
 namespace orvel {
+namespace {
+
+PlayerContext* gContext = nullptr;
+
+constexpr auto kHandOffWait = std::chrono::seconds(10);
+
+// Command-line arguments are files, folders or URLs. A leading "-" marks an option (Qt's own, for
+// instance) unless it follows "--". Paths are made absolute against this process's folder.
+std::vector<std::string> mediaArguments(int argc, char** argv) {
+    std::vector<std::string> out;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (options && !arg.empty() && arg[0] == '-')
+            continue;
+        if (!arg.empty())
+            out.push_back(platform::absolutePath(arg));
+    }
+    return out;
+}
+
+// Hand-off target of the running player: forwards to whatever the windows registered.
+class ContextHandOffTarget : public HandOffTarget {
+public:
+    explicit ContextHandOffTarget(PlayerContext& c) : context_(c) {}
+    int handOverArgument(const std::string& argument) override {
+        return context_.handOverArgument ? context_.handOverArgument(argument) : -1;
+    }
+    void restoreRequest() override {
+        if (context_.restoreRequest)
+            context_.restoreRequest();
+    }
+
+private:
+    PlayerContext& context_;
+};
+
+// Brings the main window back: restored when minimised, shown, raised and activated.
+void restoreMainWindow(PlayerContext& context) {
+    if (QWidget* w = context.mainWindow) {
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->showNormal();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+// Ends the event loop once the main window has accepted its close.
+class MainWindowCloseWatcher : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close && event->isAccepted())
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+enum class InstanceRole { Player, HandedOff, Failed };
+
+// Decides whether this process becomes the player or hands its arguments to the one running.
+InstanceRole claimInstance(InstanceLock& lock, const std::string& runtime,
+                           const std::vector<std::string>& arguments) {
+    if (lock.tryAcquire(instanceLockPath(runtime)))
+        return InstanceRole::Player;
+    const auto end = std::chrono::steady_clock::now() + kHandOffWait;
+    std::string error;
+    while (std::chrono::steady_clock::now() < end) {
+        if (handOffToRunningPlayer(handOffSocketPath(runtime), arguments,
+                                   std::chrono::milliseconds(200), &error))
+            return InstanceRole::HandedOff;
+        // The other player may have ended meanwhile: then this one takes over.
+        if (lock.tryAcquire(instanceLockPath(runtime)))
+            return InstanceRole::Player;
+    }
+    std::fprintf(stderr, "orvel: another Orvel is running but does not answer (%s)\n",
+                 error.c_str());
+    return InstanceRole::Failed;
+}
+
+QImage splashPicture(const CompanionLibrary&) {
+    return {}; // the splash picture comes from the library's resource image once skins load it
+}
+
+} // namespace
+
+PlayerContext* playerContext() {
+    return gContext;
+}
 
 int runPlayer(int argc, char** argv) {
-    QApplication app(argc, argv);
-    TPlayerMain main;
-    main.show();
-    return app.exec();
+    auto context = std::make_unique<PlayerContext>();
+    context->commandLine = mediaArguments(argc, argv);
+
+    // Single instance: decided before anything else, atomically.
+    InstanceLock lock;
+    const std::string runtime = platform::runtimeFolder();
+    const bool privateRuntime = platform::ensurePrivateFolder(runtime);
+    if (privateRuntime) {
+        switch (claimInstance(lock, runtime, context->commandLine)) {
+        case InstanceRole::HandedOff:
+            return 0;
+        case InstanceRole::Failed:
+            return 1;
+        case InstanceRole::Player:
+            break;
+        }
+    } else {
+        std::fprintf(stderr,
+                     "orvel: %s is not a private folder of this user; a second Orvel started "
+                     "later will not hand its files to this one\n",
+                     runtime.c_str());
+    }
+
+    OrvelApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvel"));
+    gContext = context.get();
+
+    std::string error;
+    const std::string companionPath = CompanionLibrary::defaultPath();
+    if (!context->companion.load(companionPath, &error)) {
+        std::fprintf(stderr, "orvel: cannot load %s: %s\n", companionPath.c_str(), error.c_str());
+        QMessageBox::critical(
+            nullptr, QStringLiteral("Orvel Media Player"),
+            QStringLiteral("Orvel cannot start: its companion library could not "
+                           "be loaded.\n\n%1\n%2\n\nReinstall Orvel or build it "
+                           "again with scripts/run.")
+                .arg(QString::fromStdString(companionPath), QString::fromStdString(error)));
+        gContext = nullptr;
+        return 1;
+    }
+
+    auto splash = std::make_unique<TSplashWindow>(splashPicture(context->companion));
+    splash->show();
+    splash->setStatus(QStringLiteral("Initializing..."));
+
+    context->settings.readMainWindowSettings();
+    auto mainWindow = std::make_unique<TPlayerMain>();
+    context->mainWindow = mainWindow.get();
+    auto playlistWindow = std::make_unique<TPlaylistForm>();
+    context->playlistWindow = playlistWindow.get();
+
+    splash->setStatus(QStringLiteral("Loading Playlist"));
+    context->settings.readPlaylistWindowSettings();
+
+    context->settings.readEqualizerSettings();
+    auto equalizerWindow = std::make_unique<TEqualizerForm>();
+    context->equalizerWindow = equalizerWindow.get();
+    auto visWindow = std::make_unique<TVis>();
+    context->visWindow = visWindow.get();
+
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvel Media Player"));
+
+    splash->setStatus(QStringLiteral("Loading Plugins"));
+    context->settings.readDeviceSetting();
+
+    // The hand-off socket opens once the windows that take handed-over files exist.
+    context->restoreRequest = [c = context.get()] { restoreMainWindow(*c); };
+    ContextHandOffTarget handOffTarget(*context);
+    HandOffServer handOffServer(handOffTarget);
+    if (privateRuntime && !handOffServer.listen(handOffSocketPath(runtime), &error))
+        std::fprintf(stderr, "orvel: cannot listen for a second Orvel: %s\n", error.c_str());
+
+    context->settings.readDspSettings();
+
+    splash->setStatus(QStringLiteral("Done"));
+    splash->hide();
+    splash.reset();
+
+    // Closing the main window ends the program; hiding windows (into the tray) does not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainWindowCloseWatcher closeWatcher;
+    mainWindow->installEventFilter(&closeWatcher);
+    ShutdownSignals shutdownSignals([w = mainWindow.get()] { w->close(); });
+
+    mainWindow->show();
+    const int result = app.exec();
+
+    // Shutdown, in the reverse order of creation: the settings are saved first, while every
+    // window still holds its values.
+    context->settings.save();
+    visWindow.reset();
+    equalizerWindow.reset();
+    playlistWindow.reset();
+    mainWindow.reset();
+    gContext = nullptr;
+    return result;
 }
 
 } // namespace orvel

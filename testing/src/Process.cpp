@@ -43,7 +43,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 // Starts argv with stdout and stderr on `outFd` (or /dev/null when -1), in its own process group.
 pid_t spawn(const std::vector<std::string>& argv, int outFd,
-            const std::map<std::string, std::string>& env) {
+            const std::map<std::string, std::string>& env, const std::vector<int>& keepFds = {}) {
     if (argv.empty())
         return -1;
     std::vector<std::string> args = argv;
@@ -61,6 +61,8 @@ pid_t spawn(const std::vector<std::string>& argv, int outFd,
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    for (const int fd : keepFds)
+        posix_spawn_file_actions_adddup2(&actions, fd, fd); // clears close-on-exec
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
@@ -137,11 +139,12 @@ bool haveProgram(const std::string& name) {
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
                                      const std::string& logPath,
-                                     const std::map<std::string, std::string>& env) {
+                                     const std::map<std::string, std::string>& env,
+                                     const std::vector<int>& keepFds) {
     int fd = -1;
     if (!logPath.empty())
         fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    pid_ = spawn(argv, fd, env);
+    pid_ = spawn(argv, fd, env, keepFds);
     if (fd >= 0)
         close(fd);
 }

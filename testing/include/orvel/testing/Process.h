@@ -28,8 +28,10 @@ bool haveProgram(const std::string& name);
 class BackgroundProcess {
 public:
     BackgroundProcess() = default;
+    // `keepFds` are descriptors the program inherits (all others are closed on exec).
     BackgroundProcess(const std::vector<std::string>& argv, const std::string& logPath = {},
-                      const std::map<std::string, std::string>& env = {});
+                      const std::map<std::string, std::string>& env = {},
+                      const std::vector<int>& keepFds = {});
     ~BackgroundProcess();
     BackgroundProcess(BackgroundProcess&& other) noexcept;
     BackgroundProcess& operator=(BackgroundProcess&& other) noexcept;
