@@ -72,8 +72,9 @@ TEST(HandOffRecords, AreReadWithinTheirByteCountUpToTheFirstNul) {
         std::string buffer = c.bytes;
         HandOffRecord record;
         EXPECT_EQ(takeHandOffRecord(buffer, record), c.result);
-        if (c.result == TakeResult::Record)
+        if (c.result == TakeResult::Record) {
             EXPECT_EQ(record.text, c.text);
+        }
         EXPECT_EQ(buffer.size(), c.left);
     }
     std::string restore = encodeHandOffRestore();
