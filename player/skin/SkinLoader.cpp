@@ -7,6 +7,15 @@
 
 namespace orvel::skin {
 
+void HideParkedBands(EqualizerFace& e) {
+    if (!e.window)
+        return;
+    const QRect inside(QPoint(0, 0), e.window->size());
+    for (TOrvelSliderVertical* s : e.bands)
+        if (s)
+            s->setVisible(inside.contains(s->geometry()));
+}
+
 SkinState& skinState() {
     static SkinState state;
     return state;

@@ -54,6 +54,10 @@ struct SkinLoadResult {
     explicit operator bool() const { return ok; }
 };
 
+// Band sliders that a skin parks partly or wholly outside the equalizer window are hidden, so
+// a band parked at -10 does not show a sliver at the window's edge.
+void HideParkedBands(EqualizerFace& equalizer);
+
 SkinLoadResult LoadDefaultSkin(SkinTargets& targets, const QByteArray& resourceImage);
 SkinLoadResult LoadSkinFile(SkinTargets& targets, const QString& path);
 

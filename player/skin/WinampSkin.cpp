@@ -284,6 +284,7 @@ public:
             e.Preamp->SetImages(ruler, thumb, progress);
             e.Preamp->move(21, 38);
         }
+        HideParkedBands(e);
         if (e.window)
             e.window->update();
 
