@@ -282,6 +282,7 @@ private:
         if (e.Preamp)
             e.Preamp->LoadImages(*m_, QStringLiteral("eqruler"), QStringLiteral("eqthumb"),
                                  QStringLiteral("eqprogress"));
+        HideParkedBands(e);
     }
 
     void step13() {
