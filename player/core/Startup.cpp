@@ -11,10 +11,15 @@
 #include "playlist/window/PlaylistForm.h"
 #include "sound/EqualizerForm.h"
 
+#include "skin/SkinLoader.h"
+#include "skin/WinampSkin.h"
+
+#include "orvel/platform/Ini.h"
 #include "orvel/platform/Paths.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <QMessageBox>
 #include <thread>
@@ -103,8 +108,51 @@ InstanceRole claimInstance(InstanceLock& lock, const std::string& runtime,
     return InstanceRole::Failed;
 }
 
-QImage splashPicture(const CompanionLibrary&) {
-    return {}; // the splash picture comes from the library's resource image once skins load it
+QByteArray resourceImage(const CompanionLibrary& companion) {
+    const std::string_view image = companion.resourceImage();
+    return QByteArray(image.data(), static_cast<qsizetype>(image.size()));
+}
+
+QImage splashPicture(const CompanionLibrary& companion) {
+    const auto module = skin::SkinResourceModule::fromBytes(resourceImage(companion));
+    if (!module)
+        return {};
+    return module->findBitmap(QStringLiteral("SPLASH")).value_or(QImage());
+}
+
+bool endsWithIgnoringCase(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           platform::equalsIgnoreCase(std::string_view(text).substr(text.size() - suffix.size()),
+                                      suffix);
+}
+
+// The skin named by the Skin setting: a Winamp archive (".wsz", unpacked by the companion
+// library), a native skin file, or the built-in skin when the setting is empty or the file gone.
+// A chosen skin that fails to load is reported in debug.log and the built-in skin is put on, so
+// the player never starts half dressed.
+void applyStartupSkin(PlayerContext& context, skin::SkinTargets& targets) {
+    const std::string path = context.settings.values().skin;
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
+        skin::SkinLoadResult result;
+        if (endsWithIgnoringCase(path, ".wsz")) {
+            const std::string folder = context.companion.winampSkinPath(path);
+            result = skin::LoadWinampSkin(targets, QString::fromStdString(folder + "/"),
+                                          QString::fromStdString(path));
+        } else {
+            result = skin::LoadSkinFile(targets, QString::fromStdString(path));
+        }
+        if (result.ok)
+            return;
+        writeDebugLog("TPlayerMain", "Skin " + path + " could not be loaded (step " +
+                                         std::to_string(result.step) +
+                                         "): " + result.error.toStdString());
+    }
+    const auto loaded = skin::LoadDefaultSkin(targets, resourceImage(context.companion));
+    if (!loaded.ok)
+        writeDebugLog("TPlayerMain", "The built-in skin could not be loaded (step " +
+                                         std::to_string(loaded.step) +
+                                         "): " + loaded.error.toStdString());
 }
 
 } // namespace
@@ -191,6 +239,10 @@ int runPlayer(int argc, char** argv) {
     splash->setStatus(QStringLiteral("Done"));
     splash->hide();
     splash.reset();
+
+    skin::SkinTargets targets =
+        mainWindow->skinTargets(equalizerWindow.get(), playlistWindow.get(), visWindow.get());
+    applyStartupSkin(*context, targets);
 
     // Closing the main window ends the program; hiding windows (into the tray) does not.
     QApplication::setQuitOnLastWindowClosed(false);

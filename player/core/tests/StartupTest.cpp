@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace orvel::testing;
@@ -19,6 +20,10 @@ struct ProgramCopy {
     std::string folder = dir.file("orvel/");
     ProgramCopy() {
         fs::copy(ORVEL_DIST, folder, fs::copy_options::recursive);
+        // What earlier runs of the build's own program folder may have written.
+        fs::remove_all(folder + "configs");
+        fs::remove(folder + "playlist.spl");
+        fs::remove(folder + "debug.log");
         fs::create_directories(dir.file("runtime"));
         fs::permissions(dir.file("runtime"), fs::perms::owner_all);
     }
@@ -31,7 +36,77 @@ struct ProgramCopy {
     }
 };
 
+// Width and height of a window, from xdotool.
+std::pair<int, int> windowSize(const XvfbServer& x, const std::string& window) {
+    const auto r = x.client({"xdotool", "getwindowgeometry", "--shell", window});
+    int w = 0, h = 0;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("WIDTH=", 0) == 0)
+            w = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0)
+            h = std::stoi(line.substr(7));
+    }
+    return {w, h};
+}
+
 } // namespace
+
+TEST(Startup, AWinampSkinNamedInTheSettingsDressesThePlayer) {
+    XvfbServer x;
+    if (!x.started())
+        GTEST_SKIP() << "Xvfb is not available";
+    ProgramCopy copy;
+    // The extension is recognised without regard to case.
+    const std::string archive = copy.dir.file("Skin.WSZ");
+    const auto zipped =
+        run({"zip", "-j", "-q", archive, ORVEL_TESTDATA "/third_party/skins/Debian/main.bmp",
+             ORVEL_TESTDATA "/third_party/skins/Debian/cbuttons.bmp"});
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.output;
+    for (const auto& f : fs::directory_iterator(ORVEL_TESTDATA "/third_party/skins/Debian"))
+        run({"zip", "-j", "-q", archive, f.path().string()});
+    fs::create_directories(copy.folder + "configs");
+    orvel::platform::IniFile ini;
+    ini.writeString("Settings", "Skin", archive);
+    ASSERT_TRUE(ini.save(copy.folder + "configs/orvel.ini"));
+
+    BackgroundProcess orvel({copy.folder + "orvel"}, copy.dir.file("log"), copy.env(x));
+    const std::string main = x.waitForWindow("^Orvel$", std::chrono::seconds(30));
+    ASSERT_FALSE(main.empty()) << readFile(copy.dir.file("log"));
+    // A Winamp main window is 275 x 116; the built-in skin's is another size.
+    EXPECT_TRUE(waitUntil([&] { return windowSize(x, main) == std::pair(275, 116); },
+                          std::chrono::seconds(10)))
+        << windowSize(x, main).first << "x" << windowSize(x, main).second;
+    EXPECT_FALSE(fs::exists(copy.folder + "debug.log")) << readFile(copy.folder + "debug.log");
+    orvel.kill(SIGTERM);
+    EXPECT_EQ(orvel.wait(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(orvel::platform::iniReadString(copy.folder + "configs/orvel.ini", "Settings", "Skin"),
+              archive);
+}
+
+TEST(Startup, ABrokenSkinFileFallsBackToTheBuiltInSkinAndIsReported) {
+    XvfbServer x;
+    if (!x.started())
+        GTEST_SKIP() << "Xvfb is not available";
+    ProgramCopy copy;
+    const std::string broken = copy.dir.write("Broken.skn", "MZ this is no resource module");
+    fs::create_directories(copy.folder + "configs");
+    orvel::platform::IniFile ini;
+    ini.writeString("Settings", "Skin", broken);
+    ASSERT_TRUE(ini.save(copy.folder + "configs/orvel.ini"));
+
+    BackgroundProcess orvel({copy.folder + "orvel"}, copy.dir.file("log"), copy.env(x));
+    const std::string main = x.waitForWindow("^Orvel$", std::chrono::seconds(30));
+    ASSERT_FALSE(main.empty()) << readFile(copy.dir.file("log"));
+    const auto [w, h] = windowSize(x, main);
+    EXPECT_GT(w, 100);
+    EXPECT_GT(h, 100);
+    EXPECT_NE(std::pair(w, h), std::pair(275, 116));
+    const std::string log = readFile(copy.folder + "debug.log");
+    EXPECT_EQ(log.rfind("TPlayerMain - \nSkin " + broken, 0), 0u) << log;
+    orvel.kill(SIGTERM);
+    EXPECT_EQ(orvel.wait(std::chrono::seconds(20)), 0);
+}
 
 TEST(Startup, AMissingCompanionLibrarySaysSoAndEndsWithAnError) {
     XvfbServer x;
