@@ -47,9 +47,10 @@ int PlaylistSet::ApplyLoaderResults() {
             if (e.path != r.path)
                 continue;
             e.title = std::move(r.title);
-            e.lengthText = std::move(r.lengthText);
-            if (r.setSeconds)
-                e.lengthSeconds = r.lengthSeconds;
+            if (r.lengthText)
+                e.lengthText = std::move(*r.lengthText);
+            if (r.lengthSeconds)
+                e.lengthSeconds = *r.lengthSeconds;
             ++changed;
         }
     }

@@ -58,7 +58,7 @@ void PlaylistSet::Notify(unsigned changes) {
         listener_->PlaylistChanged(changes);
 }
 
-void PlaylistSet::Kick() {
+void PlaylistSet::KickLoader() {
     if (kick_)
         kick_();
 }
@@ -110,7 +110,7 @@ bool PlaylistSet::AddOne(const std::string& path, int position, int* inserted, s
 bool PlaylistSet::AddPath(const std::string& path, int position, std::string* error) {
     int inserted = 0;
     const bool ok = AddOne(path, position, &inserted, error);
-    Kick();
+    KickLoader();
     Notify(kRowsChanged | kCurrentChanged);
     return ok;
 }
@@ -130,7 +130,7 @@ bool PlaylistSet::AddPaths(const std::vector<std::string>& paths, int position,
             position += inserted;
     }
     if (!paths.empty())
-        Kick();
+        KickLoader();
     Notify(kRowsChanged | kCurrentChanged);
     return ok;
 }
@@ -181,9 +181,13 @@ void PlaylistSet::RemoveRows(std::vector<int> rows) {
         std::lock_guard lock(mutex_);
         auto& entries = ShownMut().entries;
         std::size_t out = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (!remove[i])
-                entries[out++] = std::move(entries[i]);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (remove[i])
+                continue;
+            if (out != i)
+                entries[out] = std::move(entries[i]);
+            ++out;
+        }
         entries.resize(out);
     }
     Notify(changes);

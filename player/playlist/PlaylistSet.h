@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,8 @@ struct LoaderResult {
     int row = 0;
     std::string path; // the row's path when the pass read it; the result applies only to it
     std::string title;
-    std::string lengthText;
-    int lengthSeconds = 0;
-    bool setSeconds = true; // false for streams, whose seconds stay
+    std::optional<std::string> lengthText; // kept when empty
+    std::optional<int> lengthSeconds;      // kept when empty
 };
 
 class PlaylistSet {
@@ -57,6 +57,8 @@ public:
     // Asks the background loader for a pass (TPlaylistThread::KickLoader). Called on the window
     // thread after rows were added.
     void SetLoaderKick(std::function<void()> kick) { kick_ = std::move(kick); }
+    // Asks the loader for a pass now (every addition does).
+    void KickLoader();
 
     // ---- Reading ----
     int LastIndex() const { return lastIndex_; }
@@ -203,7 +205,6 @@ private:
     Playlist& ShownMut() { return slots_[static_cast<std::size_t>(currentTab_)]; }
     PlaylistEntry* EntryMut(int row);
     void Notify(unsigned changes);
-    void Kick();
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
     void InsertRows(std::vector<PlaylistEntry> rows, int position);
     bool AddOne(const std::string& path, int position, int* inserted, std::string* error);

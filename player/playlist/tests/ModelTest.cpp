@@ -137,6 +137,13 @@ TEST(PlaylistModel, RemoveSelectedAndCrop) {
     EXPECT_EQ(set.CurrentEntry(), -1);
     EXPECT_EQ(set.PreviousEntry(), 1);
 
+    // Rows before the first removed one keep their contents.
+    Fill(set, {"/m/0.mp3", "/m/1.mp3", "/m/2.mp3"});
+    set.SelectionClick(2, false, false);
+    set.RemoveSelected();
+    EXPECT_EQ(Paths(set), (std::vector<std::string>{"/m/0.mp3", "/m/1.mp3"}));
+    EXPECT_EQ(set.Entry(1)->title, "1.mp3");
+
     Fill(set, {"/m/0.mp3", "/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
     set.SelectionClick(1, false, false);
     set.SelectionClick(3, true, false);
