@@ -139,7 +139,8 @@ void PlaylistSet::AppendEntries(std::vector<PlaylistEntry> entries) {
     if (entries.empty())
         return;
     for (auto& e : entries)
-        e.title = media::CleanTitle(e.title);
+        if (!media::IsCleanTitle(e.title))
+            e.title = media::CleanTitle(e.title);
     InsertRows(std::move(entries), -1);
     Notify(kRowsChanged);
 }
@@ -385,7 +386,8 @@ void PlaylistSet::ReplaceAll(std::vector<StoredPlaylist> lists) {
             slots_[i].name = media::CleanTitle(lists[i].name);
             slots_[i].entries = std::move(lists[i].entries);
             for (auto& e : slots_[i].entries)
-                e.title = media::CleanTitle(e.title);
+                if (!media::IsCleanTitle(e.title))
+                    e.title = media::CleanTitle(e.title);
         }
         lastIndex_ = lists.empty() ? 0 : static_cast<int>(lists.size()) - 1;
         currentTab_ = std::min(currentTab_, lastIndex_);

@@ -9,25 +9,6 @@
 #include <filesystem>
 
 namespace orvel::playlist {
-namespace {
-
-// The entry number of a "fileN", "titleN" or "lengthN" key written the way lookups spell it
-// (decimal without leading zeros), 0 for any other key.
-int EntryNumber(const std::string& lowerKey) {
-    for (std::string_view prefix : {"file", "title", "length"}) {
-        if (lowerKey.size() <= prefix.size() || lowerKey.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string_view digits = std::string_view(lowerKey).substr(prefix.size());
-        if (digits.front() == '0' ||
-            digits.find_first_not_of("0123456789") != std::string_view::npos)
-            return 0;
-        const auto n = detail::ParseInt(digits);
-        return n ? *n : 0;
-    }
-    return 0;
-}
-
-} // namespace
 
 ReadReport ParsePls(std::string_view text, std::vector<PlaylistEntry>& rows) {
     ReadReport report;
@@ -38,20 +19,18 @@ ReadReport ParsePls(std::string_view text, std::vector<PlaylistEntry>& rows) {
         return report;
     // Entries are read up to the declared count, but never past the highest one present, however
     // large the count claims to be.
-    int highest = 0;
-    for (const auto& key : doc.Keys())
-        highest = std::max(highest, EntryNumber(key));
-    const int count = std::min(declared, highest);
+    const int count =
+        static_cast<int>(std::min(static_cast<std::size_t>(declared), doc.HighestEntry()));
     for (int n = 1; n <= count; ++n) {
         const std::string number = std::to_string(n);
-        std::string path = doc.Value("File" + number).value_or(std::string());
-        const std::string title = doc.Value("Title" + number).value_or(std::string());
+        const std::string_view path = doc.View("File" + number).value_or(std::string_view());
+        const std::string_view title = doc.View("Title" + number).value_or(std::string_view());
         const int seconds = doc.ReadInt("Length" + number, -1);
         if (media::HasLineBreak(path)) {
             report.skipped.push_back("Entry " + number + ": the path holds a line break");
             continue;
         }
-        rows.push_back(MakeEntry(std::move(path), title, seconds));
+        rows.push_back(MakeEntry(std::string(path), title, seconds));
     }
     return report;
 }

@@ -39,7 +39,23 @@ std::size_t Utf8Sequence(std::string_view s, std::size_t i) {
 
 } // namespace
 
+bool IsCleanTitle(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        const std::size_t n = c < 0x80 ? 1 : Utf8Sequence(text, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string CleanTitle(std::string_view text) {
+    if (IsCleanTitle(text))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;

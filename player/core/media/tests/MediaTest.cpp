@@ -129,6 +129,9 @@ TEST(MediaText, CleanTitleTurnsControlsIntoSpacesAndKeepsUtf8) {
     EXPECT_EQ(CleanTitle("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                 // overlong "/"
     EXPECT_EQ(CleanTitle("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // surrogate
     EXPECT_EQ(CleanTitle("end\xE2\x82"), "end\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_TRUE(IsCleanTitle("Caf\xC3\xA9 - Song (Live)"));
+    EXPECT_FALSE(IsCleanTitle("a\tb"));
+    EXPECT_FALSE(IsCleanTitle("bad\xE9"));
     EXPECT_TRUE(HasLineBreak("a\rb"));
     EXPECT_TRUE(HasLineBreak("a\nb"));
     EXPECT_FALSE(HasLineBreak("a\tb"));
