@@ -52,14 +52,17 @@ ReadReport ParseM3u(std::string_view text, std::string_view folder,
     return report;
 }
 
+ReadReport ReadReport::CannotOpen(std::string_view what, const std::string& file) {
+    ReadReport report;
+    report.ok = false;
+    report.error = "Can not open " + std::string(what) + ": " + media::CleanTitle(file);
+    return report;
+}
+
 ReadReport ReadM3u(const std::string& file, std::vector<PlaylistEntry>& rows) {
     std::string bytes;
-    if (!detail::ReadWholeFile(file, bytes)) {
-        ReadReport report;
-        report.ok = false;
-        report.error = "Can not open the playlist: " + media::CleanTitle(file);
-        return report;
-    }
+    if (!detail::ReadWholeFile(file, bytes))
+        return ReadReport::CannotOpen("the playlist", file);
     return ParseM3u(bytes, media::FolderPart(file), rows);
 }
 

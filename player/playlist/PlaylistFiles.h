@@ -21,6 +21,9 @@ struct ReadReport {
     std::string error; // for the user, when !ok
     // Entries that were reported and skipped while reading went on.
     std::vector<std::string> skipped;
+
+    // The report of a file that could not be opened.
+    static ReadReport CannotOpen(std::string_view what, const std::string& file);
 };
 
 // PLS: section "playlist", entries 1 .. NumberOfEntries but never past the highest entry number

@@ -1,10 +1,10 @@
 #include "playlist/PlsDocument.h"
 
+#include "core/media/Classify.h"
 #include "playlist/TextLines.h"
 
 #include <array>
 #include <charconv>
-#include <limits>
 
 namespace orvel::playlist::detail {
 namespace {
@@ -27,11 +27,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return media::LowerAscii(s);
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -163,18 +159,7 @@ std::optional<std::string> PlsDocument::Value(std::string_view key) const {
 
 int PlsDocument::ReadInt(std::string_view key, int fallback) const {
     const auto v = View(key);
-    if (!v)
-        return fallback;
-    std::string_view s = Trim(*v);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    long long n = 0;
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size())
-        return fallback;
-    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-        return fallback;
-    return static_cast<int>(n);
+    return v ? ParseInt(Trim(*v)).value_or(fallback) : fallback;
 }
 
 void PlsDocument::Set(std::string_view key, std::string_view value) {

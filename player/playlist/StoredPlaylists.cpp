@@ -81,12 +81,8 @@ ReadReport ParseStoredPlaylists(std::string_view text, std::vector<StoredPlaylis
 
 ReadReport ReadStoredPlaylists(const std::string& file, std::vector<StoredPlaylist>& lists) {
     std::string bytes;
-    if (!detail::ReadWholeFile(file, bytes)) {
-        ReadReport report;
-        report.ok = false;
-        report.error = "Can not open the stored playlists: " + media::CleanTitle(file);
-        return report;
-    }
+    if (!detail::ReadWholeFile(file, bytes))
+        return ReadReport::CannotOpen("the stored playlists", file);
     return ParseStoredPlaylists(bytes, lists);
 }
 
@@ -141,11 +137,8 @@ ReadReport ReadPlaylistFile(const std::string& file, std::vector<StoredPlaylist>
     ReadReport report;
     if (ext == ".pls") {
         std::string bytes;
-        if (!detail::ReadWholeFile(file, bytes)) {
-            report.ok = false;
-            report.error = "Can not open the playlist: " + media::CleanTitle(file);
-            return report;
-        }
+        if (!detail::ReadWholeFile(file, bytes))
+            return ReadReport::CannotOpen("the playlist", file);
         report = ParsePls(bytes, list.entries);
     } else if (ext == ".m3u") {
         report = ReadM3u(file, list.entries);
