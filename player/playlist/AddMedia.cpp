@@ -95,6 +95,14 @@ std::vector<std::string> DroppedMedia(const std::vector<std::string>& items,
     return collected;
 }
 
+ReadReport StartUp(PlaylistSet& set, const std::vector<std::string>& arguments) {
+    ReadReport report = LoadStoredPlaylists(set);
+    set.LoadCommandLine(arguments);
+    set.SetStartupPending(true);
+    set.RenewShuffleOrder();
+    return report;
+}
+
 int DropFiles(PlaylistSet& set, const std::vector<std::string>& items,
               const ScanProgress& progress) {
     const auto paths = DroppedMedia(items, progress);

@@ -2,6 +2,7 @@
 // Adding media to the shown playlist: the folder scan, dropped files, the Add Files and Add
 // Folder results. The dialogs themselves belong to the playlist window, which calls these with
 // what the user chose. All run on the window thread.
+#include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistSet.h"
 
 #include <functional>
@@ -26,6 +27,13 @@ std::vector<std::string> ScanFolder(const std::string& folder, bool recursive,
 // media remain (so dropped ".pls" and ".m3u" files are ignored).
 std::vector<std::string> DroppedMedia(const std::vector<std::string>& items,
                                       const ScanProgress& progress = {});
+
+// The playlist window's start-up: the stored playlists are read, the command-line arguments
+// added (each one replaces the shown playlist, so the last remains, selected), the first play
+// request is marked pending and a shuffle order is made. The report tells of a stored-playlists
+// file that could not be read or had entries skipped; when it could not be read, the caller
+// should not save over it at exit.
+ReadReport StartUp(PlaylistSet& set, const std::vector<std::string>& arguments);
 
 // A drop on the playlist window: appends DroppedMedia(items) in order and asks the loader for a
 // pass. Returns the number of rows added.

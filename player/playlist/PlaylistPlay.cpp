@@ -87,6 +87,25 @@ bool PlaylistSet::SetEntryLength(int row, int seconds) {
     return true;
 }
 
+bool PlaylistSet::SetStreamTitle(int slot, const std::string& url, std::string_view title) {
+    if (slot < 0 || slot > lastIndex_)
+        return false;
+    const auto& rows = slots_[static_cast<std::size_t>(slot)].entries;
+    std::size_t row = 0;
+    while (row < rows.size() && rows[row].path != url)
+        ++row;
+    if (row == rows.size())
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        PlaylistEntry& e = slots_[static_cast<std::size_t>(slot)].entries[row];
+        e.title = media::CleanTitle(title);
+        e.lengthText = "Radio";
+    }
+    Notify(kRowsChanged);
+    return true;
+}
+
 bool PlaylistSet::PrepareRowForDisplay(int row) {
     const PlaylistEntry* e = Entry(row);
     if (!e || !media::IsInternetStream(e->path))
@@ -181,6 +200,12 @@ void PlaylistSet::LoadCommandLine(const std::vector<std::string>& arguments) {
         AddPath(platform::absolutePath(argument), -1);
     }
     SelectFirst();
+}
+
+void PlaylistSet::RestoreSettings(int playlistIndex, int entryIndex) {
+    SetCurrentTab(playlistIndex);
+    if (entryIndex >= 0 && entryIndex < RowCount())
+        SetCurrentEntry(entryIndex);
 }
 
 // ---- Play order ----

@@ -95,6 +95,9 @@ public:
     // 999 shows "Radio" and keeps the seconds; other values set the seconds and "%.2d:%.2d"
     // (empty when negative).
     bool SetEntryLength(int row, int seconds);
+    // A radio title report: the first row of playlist `slot` holding `url` gets the title and
+    // the length "Radio" (999), whichever playlist is shown now. False when no such row exists.
+    bool SetStreamTitle(int slot, const std::string& url, std::string_view title);
     // The drawing rule for streams: a stream row whose title is its URL gets "Radio station",
     // and every stream row the length text "Radio". True when the row changed.
     bool PrepareRowForDisplay(int row);
@@ -178,6 +181,10 @@ public:
     // Command-line arguments at start-up: each one in turn clears the shown playlist and is
     // added, so the last one remains; then the first row is selected.
     void LoadCommandLine(const std::vector<std::string>& arguments);
+
+    // The saved "PLIndex" and "Index" settings: shows that playlist and makes that row current
+    // when it exists.
+    void RestoreSettings(int playlistIndex, int entryIndex);
 
     // ---- Play order (the engine's Next, Previous and end of track) ----
     // Each takes the engine's current row and the PlayMode flags, moves the current entry and

@@ -1,4 +1,5 @@
 #include "playlist/AddMedia.h"
+#include "orvel/platform/Paths.h"
 #include "orvel/testing/TempDir.h"
 #include "PlaylistTestSupport.h"
 
@@ -92,6 +93,46 @@ TEST_F(AddMediaTest, AddFolderAppendsTheScanAndAlwaysRenewsAndKicks) {
     EXPECT_EQ(AddFolder(set, ""), 0); // cancelled
     EXPECT_EQ(kicks, 1);
     EXPECT_EQ(set.RowCount(), 8);
+}
+
+} // namespace
+} // namespace orvel::playlist
+
+namespace orvel::playlist {
+namespace {
+
+TEST(StartUp, StoredPlaylistsThenArgumentsThenSettings) {
+    TempDir dir;
+    platform::setProgramFolder(dir.path().string());
+    dir.write("playlist.spl", "#EXTM3U\nNewPL\nDefault\n#EXTINF:1,A\n/a.mp3\n#EXTINF:2,B\n/b.mp3\n"
+                              "NewPL\nRadio\n#EXTINF:0,S\nhttp://radio.example/s\n");
+    PlaylistSet set;
+    EXPECT_TRUE(StartUp(set, {}).ok);
+    EXPECT_EQ(set.LastIndex(), 1);
+    EXPECT_EQ(set.RowCount(), 2);
+    EXPECT_TRUE(set.StartupPending());
+    EXPECT_EQ(set.Shuffle().Items(), (std::vector<int>{2}));
+    set.RestoreSettings(1, 0);
+    EXPECT_EQ(set.CurrentTab(), 1);
+    EXPECT_EQ(set.CurrentPath(), "http://radio.example/s");
+    set.RestoreSettings(0, 5); // no such row: no current entry change
+    EXPECT_EQ(set.CurrentTab(), 0);
+    EXPECT_EQ(set.CurrentEntry(), 0);
+
+    // A radio title goes to the row of the playlist that started the connection.
+    EXPECT_TRUE(set.SetStreamTitle(1, "http://radio.example/s", "Now\nplaying"));
+    EXPECT_EQ(set.Slot(1).entries[0].title, "Now playing");
+    EXPECT_EQ(set.Slot(1).entries[0].lengthText, "Radio");
+    EXPECT_EQ(set.Entry(0)->title, "A");
+    EXPECT_FALSE(set.SetStreamTitle(0, "http://radio.example/s", "x"));
+    EXPECT_FALSE(set.SetStreamTitle(7, "http://radio.example/s", "x"));
+
+    PlaylistSet withArguments;
+    StartUp(withArguments, {"/m/one.mp3", "/m/two.mp3"});
+    EXPECT_EQ(test::Paths(withArguments), (std::vector<std::string>{"/m/two.mp3"}));
+    EXPECT_EQ(test::Selected(withArguments), (std::vector<int>{0}));
+    EXPECT_EQ(withArguments.LastIndex(), 1); // the stored playlists were read first
+    platform::setProgramFolder("");
 }
 
 } // namespace
