@@ -26,9 +26,11 @@ public:
 class PlaybackStarter {
 public:
     virtual ~PlaybackStarter() = default;
-    // Starts playback of PlaylistSet::CurrentPath() (the engine's PlayCurrent). Returns the
-    // started stream's length in whole seconds (rounded, halves to even), or nothing when the
-    // engine knows no length (a stream, a failure); the played row's length is then kept.
+    // Starts playback of PlaylistSet::CurrentPath() (the engine's PlayCurrent), which includes
+    // calling PlaylistSet::SyncCurrentToPath() so that the first row holding that path becomes
+    // the current entry. Returns the started stream's length in whole seconds (rounded, halves
+    // to even), or nothing when the engine knows no length (a stream, a failure); the played
+    // row's length is then kept. Must not call back into the operation that started it.
     virtual std::optional<int> PlayCurrent() = 0;
 };
 
