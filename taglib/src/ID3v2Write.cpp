@@ -97,9 +97,12 @@ std::string toV23Encoding(std::string_view id, std::string_view data) {
     return std::string(data);
 }
 
-// True for the frames SaveToFile writes itself: the text frames of the properties (and TDRC,
-// whose year the written TYER replaces), and the comment and link without a description.
-bool writtenHere(std::string_view id, std::string_view data, bool opaque) {
+// True for the frames SaveToFile writes itself (`grouped`: a group byte precedes the data): the
+// text frames of the properties (and TDRC, whose year the written TYER replaces), and the comment
+// and link without a description.
+bool writtenHere(std::string_view id, std::string_view data, bool opaque, bool grouped) {
+    if (grouped)
+        data = data.substr(std::min<size_t>(1, data.size()));
     static constexpr const char* ids[] = {"TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON",
                                           "TCOM", "TENC", "TCOP", "TLAN", "TDRC"};
     for (const char* own : ids)
@@ -177,8 +180,9 @@ std::string carriedFrames(std::string_view oldTag) {
             status = uint8_t((status & 0x20 ? 0x40 : 0) | (status & 0x10 ? 0x20 : 0));
             format = group.empty() ? 0 : 0x20;
         }
-        const bool opaque = version == 3 && (format & 0xE0);
-        if (writtenHere(id, data, opaque))
+        // Compressed or encrypted 2.3 frames cannot be looked into; they are kept.
+        const bool opaque = version == 3 && (format & 0xC0);
+        if (writtenHere(id, data, opaque, format & 0x20))
             continue;
         putFrame(out, id, data, status, format);
     }
