@@ -157,7 +157,13 @@ bool TMPEGaudio::searchBlock(const uint8_t* block, size_t length, int64_t blockS
     const size_t n = length - 1;
     if (n < kMinSearch)
         return false;
-    for (size_t offset = 0; offset <= n - kMinSearch; ++offset) {
+    const size_t last = n - kMinSearch;
+    for (size_t offset = 0; offset <= last; ++offset) {
+        // Every header starts with 0xFF: jump from one to the next.
+        const void* sync = std::memchr(block + offset, 0xFF, last - offset + 1);
+        if (!sync)
+            break;
+        offset = size_t(static_cast<const uint8_t*>(sync) - block);
         if (!isHeader(block + offset))
             continue;
         TFrameData f = decodeHeader(block + offset);

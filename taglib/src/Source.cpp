@@ -34,11 +34,41 @@ void FileSource::close() {
         ::close(fd_);
     fd_ = -1;
     size_ = 0;
+    for (auto& w : windows_)
+        w.length = 0; // the buffers stay for the next file
 }
 
 size_t FileSource::readAt(uint64_t offset, void* buffer, size_t length) const {
     if (fd_ < 0 || offset >= size_ || length == 0)
         return 0;
+    const uint64_t end = offset + std::min<uint64_t>(length, size_ - offset);
+    if (length <= kWindow / 2) {
+        for (int i = 0; i < 2; ++i) {
+            Window& w = windows_[i];
+            if (w.length > 0 && offset >= w.start && end <= w.start + w.length) {
+                std::memcpy(buffer, w.bytes.get() + (offset - w.start), size_t(end - offset));
+                lastUsed_ = i;
+                return size_t(end - offset);
+            }
+        }
+        // Load a window around the read into the slot used less recently.
+        const int slot = 1 - lastUsed_;
+        Window& w = windows_[slot];
+        if (!w.bytes)
+            w.bytes.reset(new char[kWindow]); // no need to clear it
+        w.start = offset & ~uint64_t(4095);
+        w.length = readDirect(w.start, w.bytes.get(), kWindow);
+        if (offset >= w.start && end <= w.start + w.length) {
+            std::memcpy(buffer, w.bytes.get() + (offset - w.start), size_t(end - offset));
+            lastUsed_ = slot;
+            return size_t(end - offset);
+        }
+        w.length = 0;
+    }
+    return readDirect(offset, buffer, length);
+}
+
+size_t FileSource::readDirect(uint64_t offset, void* buffer, size_t length) const {
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < length) {

@@ -14,7 +14,8 @@ namespace orvel::taglib {
 
 TTagInfo::TTagInfo()
     : mpeg_(std::make_unique<TMPEGaudio>()), ogg_(std::make_unique<TOggVorbis>()),
-      wma_(std::make_unique<TWMAfile>()), wav_(std::make_unique<TWAVfile>()) {}
+      wma_(std::make_unique<TWMAfile>()), wav_(std::make_unique<TWAVfile>()),
+      file_(std::make_unique<FileSource>()) {}
 
 TTagInfo::~TTagInfo() = default;
 
@@ -25,21 +26,25 @@ bool TTagInfo::ReadFromFile(const std::string& fileName) {
         wma_->ResetData();
         wav_->ResetData();
         fileName_.clear();
-        struct stat st {};
-        if (fileName.empty() || stat(fileName.c_str(), &st) != 0)
-            return false;
-        fileName_ = fileName;
-        // One opened file serves the four readers; a file that cannot be opened or read leaves
-        // them all not valid.
-        FileSource file;
-        if (file.open(fileName)) {
-            mpeg_->ReadFromSource(file);
-            ogg_->ReadFromSource(file);
-            wma_->ReadFromSource(file);
-            wav_->ReadFromSource(file);
+        // One opened file serves the four readers; a file that exists but cannot be opened or
+        // read (a folder, a device, no permission) leaves them all not valid.
+        FileSource& file = *file_;
+        if (!file.open(fileName)) {
+            struct stat st {};
+            if (fileName.empty() || stat(fileName.c_str(), &st) != 0)
+                return false;
+            fileName_ = fileName;
+            return true;
         }
+        fileName_ = fileName;
+        mpeg_->ReadFromSource(file);
+        ogg_->ReadFromSource(file);
+        wma_->ReadFromSource(file);
+        wav_->ReadFromSource(file);
+        file.close();
         return true;
     } catch (...) {
+        file_->close();
         return !fileName_.empty();
     }
 }

@@ -3,6 +3,7 @@
 // serves every reader in turn, and so that fuzzing and tests can hand them bytes in memory.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,9 @@ public:
 };
 
 // A regular file opened read-only (others may read and write it meanwhile). Devices, pipes and
-// folders are refused, so a reader never blocks on them.
+// folders are refused, so a reader never blocks on them. Small reads are served from two cached
+// 32 KB windows, since readers ask for many small pieces near the start and the end; one
+// FileSource belongs to one thread.
 class FileSource final : public Source {
 public:
     FileSource() = default;
@@ -38,8 +41,18 @@ public:
     size_t readAt(uint64_t offset, void* buffer, size_t length) const override;
 
 private:
+    static constexpr size_t kWindow = 32 * 1024;
+    struct Window {
+        uint64_t start = 0;
+        size_t length = 0;
+        std::unique_ptr<char[]> bytes;
+    };
+    size_t readDirect(uint64_t offset, void* buffer, size_t length) const;
+
     int fd_ = -1;
     uint64_t size_ = 0;
+    mutable Window windows_[2];
+    mutable int lastUsed_ = 0;
 };
 
 // Bytes held by the caller, which must outlive the source.

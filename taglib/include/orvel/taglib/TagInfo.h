@@ -14,6 +14,7 @@ class TMPEGaudio;
 class TOggVorbis;
 class TWMAfile;
 class TWAVfile;
+class FileSource;
 
 class TTagInfo {
 public:
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<TOggVorbis> ogg_;
     std::unique_ptr<TWMAfile> wma_;
     std::unique_ptr<TWAVfile> wav_;
+    std::unique_ptr<FileSource> file_; // kept, so its read buffers serve file after file
 };
 
 } // namespace orvel::taglib
