@@ -230,8 +230,9 @@ TEST(ID3v2Write, ReadOnlyFileIsSavedAndStaysReadOnly) {
         const std::string file = dir.write(inPlace ? "ro2.mp3" : "ro.mp3", s.audio);
         TID3v2 tag;
         setAll(tag);
-        if (inPlace)
+        if (inPlace) {
             ASSERT_TRUE(tag.SaveToFile(file)); // a 4096-byte tag to rewrite in place
+        }
         ASSERT_EQ(chmod(file.c_str(), 0444), 0);
         tag.SetTitle(inPlace ? "In place" : "Rebuilt");
         ASSERT_TRUE(tag.SaveToFile(file));
