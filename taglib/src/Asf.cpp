@@ -63,4 +63,25 @@ std::string Cursor::utf16(uint64_t length, size_t maxUnits) {
     return std::string(text::trim(text::utf16ToUtf8(raw, false)));
 }
 
+void readStreamProperties(Cursor c, uint16_t& channels, uint32_t& sampleRate,
+                          uint32_t& bytesPerSecond) {
+    c.skip(56); // the WAVEFORMATEX record starts 78 bytes into the object
+    const uint16_t ch = c.u16();
+    const uint32_t rate = c.u32();
+    const uint32_t bps = c.u32();
+    if (c.ok())
+        channels = ch, sampleRate = rate, bytesPerSecond = bps;
+}
+
+void readContentDescription(Cursor c, size_t maxUnits, std::string* const (&targets)[5]) {
+    uint16_t lengths[5];
+    for (auto& l : lengths)
+        l = c.u16();
+    for (int i = 0; i < 5 && c.ok(); ++i) {
+        std::string value = c.utf16(lengths[i], maxUnits);
+        if (targets[i] && c.ok())
+            *targets[i] = std::move(value);
+    }
+}
+
 } // namespace orvel::taglib::asf

@@ -55,6 +55,15 @@ private:
     bool ok_ = true;
 };
 
+// Stream Properties: the audio format's channels, sample rate and bytes per second; the
+// values change only when all three could be read.
+void readStreamProperties(Cursor c, uint16_t& channels, uint32_t& sampleRate,
+                          uint32_t& bytesPerSecond);
+
+// Content Description: title, author, copyright, description and rating into `targets` (a
+// null target skips its string), each at most `maxUnits` characters.
+void readContentDescription(Cursor c, size_t maxUnits, std::string* const (&targets)[5]);
+
 // Walks the objects inside the Header object: for each, `object` gets its GUID and a cursor
 // over its body (after the 24-byte object header). The walk ends at an object that is shorter
 // than its own header or runs past the file. Returns false when the file has no Header object.

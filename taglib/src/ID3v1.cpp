@@ -2,6 +2,7 @@
 
 #include "orvel/taglib/Genres.h"
 #include "orvel/taglib/Source.h"
+#include "ReadCall.h"
 #include "Text.h"
 
 #include <cstring>
@@ -67,24 +68,13 @@ int32_t TID3v1::Size() const {
 }
 
 bool TID3v1::ReadFromFile(const std::string& fileName, bool readLyrics3) {
-    try {
-        ResetData();
-        FileSource file;
-        if (!file.open(fileName))
-            return false;
-        return readImpl(file, readLyrics3);
-    } catch (...) {
-        return false;
-    }
+    return detail::readFile(*this, fileName,
+                            [&](const Source& s) { return readImpl(s, readLyrics3); });
 }
 
 bool TID3v1::ReadFromSource(const Source& source, bool readLyrics3) {
-    try {
-        ResetData();
-        return readImpl(source, readLyrics3);
-    } catch (...) {
-        return false;
-    }
+    return detail::readSource(*this, source,
+                              [&](const Source& s) { return readImpl(s, readLyrics3); });
 }
 
 bool TID3v1::readImpl(const Source& source, bool readLyrics3) {

@@ -2,6 +2,7 @@
 
 #include "ID3v2Text.h"
 #include "orvel/taglib/Source.h"
+#include "ReadCall.h"
 #include "Text.h"
 
 #include <cstring>
@@ -86,22 +87,11 @@ void TID3v2::ResetData() {
 }
 
 bool TID3v2::ReadFromFile(const std::string& fileName) {
-    try {
-        ResetData();
-        FileSource file;
-        return file.open(fileName) && readImpl(file);
-    } catch (...) {
-        return false;
-    }
+    return detail::readFile(*this, fileName, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TID3v2::ReadFromSource(const Source& source) {
-    try {
-        ResetData();
-        return readImpl(source);
-    } catch (...) {
-        return false;
-    }
+    return detail::readSource(*this, source, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TID3v2::readImpl(const Source& source) {

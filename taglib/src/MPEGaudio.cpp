@@ -1,6 +1,7 @@
 #include "orvel/taglib/MPEGaudio.h"
 
 #include "orvel/taglib/Source.h"
+#include "ReadCall.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -103,24 +104,11 @@ void TMPEGaudio::ResetData() {
 }
 
 bool TMPEGaudio::ReadFromFile(const std::string& fileName) {
-    try {
-        ResetData();
-        FileSource file;
-        return file.open(fileName) && readImpl(file);
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    return detail::readFile(*this, fileName, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TMPEGaudio::ReadFromSource(const Source& source) {
-    try {
-        ResetData();
-        return readImpl(source);
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    return detail::readSource(*this, source, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TMPEGaudio::readImpl(const Source& source) {

@@ -2,6 +2,7 @@
 
 #include "OggStream.h"
 #include "orvel/taglib/Source.h"
+#include "ReadCall.h"
 #include "Text.h"
 
 #include <cstring>
@@ -47,24 +48,11 @@ void TOggVorbis::ResetData() {
 }
 
 bool TOggVorbis::ReadFromFile(const std::string& fileName) {
-    try {
-        ResetData();
-        FileSource file;
-        return file.open(fileName) && readImpl(file);
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    return detail::readFile(*this, fileName, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TOggVorbis::ReadFromSource(const Source& source) {
-    try {
-        ResetData();
-        return readImpl(source);
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    return detail::readSource(*this, source, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TOggVorbis::readImpl(const Source& source) {

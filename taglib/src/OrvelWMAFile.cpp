@@ -1,6 +1,7 @@
 #include "orvel/taglib/OrvelWMAFile.h"
 
 #include "Asf.h"
+#include "ReadCall.h"
 #include "Text.h"
 
 #include <utility>
@@ -41,24 +42,11 @@ void TWMAFile::ResetData() {
 }
 
 bool TWMAFile::ReadFromFile(const std::string& fileName) {
-    try {
-        ResetData();
-        FileSource file;
-        return file.open(fileName) && readImpl(file);
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    return detail::readFile(*this, fileName, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TWMAFile::ReadFromSource(const Source& source) {
-    try {
-        ResetData();
-        return readImpl(source);
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    return detail::readSource(*this, source, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TWMAFile::readImpl(const Source& source) {
@@ -96,22 +84,10 @@ bool TWMAFile::readImpl(const Source& source) {
                 maxBitRate_ = maxBitRate;
             }
         } else if (id == asf::kStreamProperties) {
-            c.skip(56);
-            const uint16_t channels = c.u16();
-            const uint32_t rate = c.u32();
-            const uint32_t bps = c.u32();
-            if (c.ok())
-                channels_ = channels, sampleRate_ = rate, bytesPerSecond_ = bps;
+            asf::readStreamProperties(c, channels_, sampleRate_, bytesPerSecond_);
         } else if (id == asf::kContentDescription) {
-            uint16_t lengths[5];
-            for (auto& l : lengths)
-                l = c.u16();
-            std::string* targets[5] = {&title_, &artist_, &copyright_, &comment_, &rating_};
-            for (int i = 0; i < 5 && c.ok(); ++i) {
-                std::string value = c.utf16(lengths[i], kMaxUnits);
-                if (c.ok())
-                    *targets[i] = std::move(value);
-            }
+            asf::readContentDescription(c, kMaxUnits,
+                                        {&title_, &artist_, &copyright_, &comment_, &rating_});
         } else if (id == asf::kExtendedContentDescription) {
             const uint16_t count = c.u16();
             for (uint16_t i = 0; i < count && c.ok(); ++i) {

@@ -1,6 +1,7 @@
 #include "orvel/taglib/WAVfile.h"
 
 #include "orvel/taglib/Source.h"
+#include "ReadCall.h"
 #include "Text.h"
 
 #include <cstring>
@@ -49,28 +50,15 @@ void TWAVfile::ResetData() {
 }
 
 bool TWAVfile::ReadFromFile(const std::string& fileName) {
-    try {
-        ResetData();
-        FileSource file;
-        if (!file.open(fileName))
-            return false;
-        const bool ok = readImpl(file);
+    return detail::readFile(*this, fileName, [&](const Source& s) {
+        const bool ok = readImpl(s);
         fileName_ = fileName;
         return ok;
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    });
 }
 
 bool TWAVfile::ReadFromSource(const Source& source) {
-    try {
-        ResetData();
-        return readImpl(source);
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    return detail::readSource(*this, source, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TWAVfile::readImpl(const Source& source) {

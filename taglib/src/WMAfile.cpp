@@ -1,6 +1,7 @@
 #include "orvel/taglib/WMAfile.h"
 
 #include "Asf.h"
+#include "ReadCall.h"
 #include "Text.h"
 
 namespace orvel::taglib {
@@ -27,24 +28,11 @@ void TWMAfile::ResetData() {
 }
 
 bool TWMAfile::ReadFromFile(const std::string& fileName) {
-    try {
-        ResetData();
-        FileSource file;
-        return file.open(fileName) && readImpl(file);
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    return detail::readFile(*this, fileName, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TWMAfile::ReadFromSource(const Source& source) {
-    try {
-        ResetData();
-        return readImpl(source);
-    } catch (...) {
-        ResetData();
-        return false;
-    }
+    return detail::readSource(*this, source, [this](const Source& s) { return readImpl(s); });
 }
 
 bool TWMAfile::readImpl(const Source& source) {
@@ -57,22 +45,10 @@ bool TWMAfile::readImpl(const Source& source) {
                 c.skip(76);
                 maxBitRate_ = c.u32();
             } else if (id == asf::kStreamProperties) {
-                c.skip(56);
-                const uint16_t channels = c.u16();
-                const uint32_t rate = c.u32();
-                const uint32_t bps = c.u32();
-                if (c.ok())
-                    channels_ = channels, sampleRate_ = rate, bytesPerSecond_ = bps;
+                asf::readStreamProperties(c, channels_, sampleRate_, bytesPerSecond_);
             } else if (id == asf::kContentDescription) {
-                uint16_t lengths[5];
-                for (auto& l : lengths)
-                    l = c.u16();
-                std::string* targets[5] = {&title_, &artist_, nullptr, &comment_, nullptr};
-                for (int i = 0; i < 5 && c.ok(); ++i) {
-                    std::string value = c.utf16(lengths[i], kMaxUnits);
-                    if (targets[i] && c.ok())
-                        *targets[i] = std::move(value);
-                }
+                asf::readContentDescription(c, kMaxUnits,
+                                            {&title_, &artist_, nullptr, &comment_, nullptr});
             } else if (id == asf::kExtendedContentDescription) {
                 const uint16_t count = c.u16();
                 for (uint16_t i = 0; i < count && c.ok(); ++i) {

@@ -75,33 +75,14 @@ bool apply(const std::vector<std::string>& pairs, const std::map<std::string, Se
     return true;
 }
 
-int saveID3v1(const std::vector<std::string>& pairs, const std::string& file) {
-    TID3v1 tag;
+// Reads the file's tag, applies KEY=VALUE pairs through `setters`, and saves.
+template <class Tag>
+int save(Tag& tag, const std::vector<std::string>& pairs, const std::string& file,
+         const std::map<std::string, Setter>& setters) {
     if (!tag.ReadFromFile(file)) {
         std::cerr << "orvel-tag: Can not read tag from the file: " << file << "\n";
         return 1;
     }
-    auto text = [&](void (TID3v1::*set)(const std::string&)) -> Setter {
-        return [&tag, set](const std::string& v) { return (tag.*set)(v), true; };
-    };
-    const std::map<std::string, Setter> setters = {
-        {"title", text(&TID3v1::SetTitle)},
-        {"artist", text(&TID3v1::SetArtist)},
-        {"album", text(&TID3v1::SetAlbum)},
-        {"comment", text(&TID3v1::SetComment)},
-        {"year", text(&TID3v1::SetYear)},
-        {"lyrics", text(&TID3v1::SetLyrics)},
-        {"author", text(&TID3v1::SetAuthor)},
-        {"imagelink", text(&TID3v1::SetImageLink)},
-        {"track",
-         [&](const std::string& v) {
-             long n = 0;
-             return (v.empty() || number(v, 255, n)) && (tag.SetTrack(uint8_t(n)), true);
-         }},
-        {"genre", [&](const std::string& v) {
-             long n = 255;
-             return (v.empty() || genreIndex(v, n)) && (tag.SetGenre(uint8_t(n)), true);
-         }}};
     if (!apply(pairs, setters))
         return 2;
     if (!tag.SaveToFile(file)) {
@@ -111,38 +92,52 @@ int saveID3v1(const std::vector<std::string>& pairs, const std::string& file) {
     return 0;
 }
 
+template <class Tag> Setter text(Tag& tag, void (Tag::*set)(const std::string&)) {
+    return [&tag, set](const std::string& v) { return (tag.*set)(v), true; };
+}
+
+int saveID3v1(const std::vector<std::string>& pairs, const std::string& file) {
+    TID3v1 tag;
+    const std::map<std::string, Setter> setters = {
+        {"title", text(tag, &TID3v1::SetTitle)},
+        {"artist", text(tag, &TID3v1::SetArtist)},
+        {"album", text(tag, &TID3v1::SetAlbum)},
+        {"comment", text(tag, &TID3v1::SetComment)},
+        {"year", text(tag, &TID3v1::SetYear)},
+        {"lyrics", text(tag, &TID3v1::SetLyrics)},
+        {"author", text(tag, &TID3v1::SetAuthor)},
+        {"imagelink", text(tag, &TID3v1::SetImageLink)},
+        {"track",
+         [&](const std::string& v) {
+             long n = 0;
+             return (v.empty() || number(v, 255, n)) && (tag.SetTrack(uint8_t(n)), true);
+         }},
+        {"genre", [&](const std::string& v) {
+             long n = 255;
+             return (v.empty() || genreIndex(v, n)) && (tag.SetGenre(uint8_t(n)), true);
+         }}};
+    return save(tag, pairs, file, setters);
+}
+
 int saveID3v2(const std::vector<std::string>& pairs, const std::string& file) {
     TID3v2 tag;
-    if (!tag.ReadFromFile(file)) {
-        std::cerr << "orvel-tag: Can not read tag from the file: " << file << "\n";
-        return 1;
-    }
-    auto text = [&](void (TID3v2::*set)(const std::string&)) -> Setter {
-        return [&tag, set](const std::string& v) { return (tag.*set)(v), true; };
-    };
-    const std::map<std::string, Setter> setters = {{"title", text(&TID3v2::SetTitle)},
-                                                   {"artist", text(&TID3v2::SetArtist)},
-                                                   {"album", text(&TID3v2::SetAlbum)},
-                                                   {"year", text(&TID3v2::SetYear)},
-                                                   {"genre", text(&TID3v2::SetGenre)},
-                                                   {"comment", text(&TID3v2::SetComment)},
-                                                   {"composer", text(&TID3v2::SetComposer)},
-                                                   {"encoder", text(&TID3v2::SetEncoder)},
-                                                   {"copyright", text(&TID3v2::SetCopyright)},
-                                                   {"language", text(&TID3v2::SetLanguage)},
-                                                   {"link", text(&TID3v2::SetLink)},
+    const std::map<std::string, Setter> setters = {{"title", text(tag, &TID3v2::SetTitle)},
+                                                   {"artist", text(tag, &TID3v2::SetArtist)},
+                                                   {"album", text(tag, &TID3v2::SetAlbum)},
+                                                   {"year", text(tag, &TID3v2::SetYear)},
+                                                   {"genre", text(tag, &TID3v2::SetGenre)},
+                                                   {"comment", text(tag, &TID3v2::SetComment)},
+                                                   {"composer", text(tag, &TID3v2::SetComposer)},
+                                                   {"encoder", text(tag, &TID3v2::SetEncoder)},
+                                                   {"copyright", text(tag, &TID3v2::SetCopyright)},
+                                                   {"language", text(tag, &TID3v2::SetLanguage)},
+                                                   {"link", text(tag, &TID3v2::SetLink)},
                                                    {"track", [&](const std::string& v) {
                                                         long n = 0;
                                                         return (v.empty() || number(v, 65535, n)) &&
                                                                (tag.SetTrack(uint16_t(n)), true);
                                                     }}};
-    if (!apply(pairs, setters))
-        return 2;
-    if (!tag.SaveToFile(file)) {
-        std::cerr << "orvel-tag: Can not save tag to the file: " << file << "\n";
-        return 1;
-    }
-    return 0;
+    return save(tag, pairs, file, setters);
 }
 
 int remove(const std::string& what, const std::string& file) {
