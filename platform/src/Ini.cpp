@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <unordered_set>
 
 namespace orvel::platform {
 namespace {
@@ -16,10 +17,18 @@ char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = lower(c);
+    return out;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
 std::string_view trim(std::string_view s) {
-    const auto isSpace = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-    };
     while (!s.empty() && isSpace(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back()))
@@ -27,14 +36,40 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// A value wrapped in matching quotes loses them, as profile readers have always done.
-std::string unquote(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
-    return std::string(v);
+// "[Name]" (blanks around allowed, text after "]" ignored): the section name.
+std::optional<std::string_view> headerName(std::string_view raw) {
+    const std::string_view t = trim(raw);
+    if (t.empty() || t.front() != '[')
+        return std::nullopt;
+    const auto close = t.find(']');
+    if (close == npos)
+        return std::nullopt;
+    return trim(t.substr(1, close - 1));
+}
+
+std::string joinKey(std::string_view name, std::string_view value) {
+    std::string raw;
+    raw.reserve(name.size() + 1 + value.size());
+    raw.append(name).append(1, '=').append(value);
+    return raw;
+}
+
+bool isBlank(std::string_view raw) {
+    return trim(raw).empty();
 }
 
 } // namespace
+
+std::size_t IniFile::NameHash::operator()(std::string_view name) const {
+    std::size_t h = 1469598103934665603ull; // FNV-1a over the lower-cased bytes
+    for (const char c : name)
+        h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
+    return h;
+}
+
+bool IniFile::NameEqual::operator()(std::string_view a, std::string_view b) const {
+    return equalsIgnoreCase(a, b);
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -45,11 +80,53 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+IniFile::Line IniFile::makeKeyLine(std::string raw) {
+    Line line;
+    line.raw = std::move(raw);
+    const std::string_view r = line.raw;
+    const std::string_view t = trim(r);
+    if (t.empty() || t.front() == ';' || t.front() == '#')
+        return line;
+    const auto eq = t.find('=');
+    if (eq == npos)
+        return line;
+    const auto offset = [&r](std::string_view part) {
+        return static_cast<std::uint32_t>(part.data() - r.data());
+    };
+    const std::string_view name = trim(t.substr(0, eq));
+    std::string_view value = trim(t.substr(eq + 1));
+    // A value wrapped in matching quotes loses them, as profile readers have always done.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    line.isKey = true;
+    line.nameAt = name.empty() ? 0 : offset(name);
+    line.nameLength = static_cast<std::uint32_t>(name.size());
+    line.valueAt = value.empty() ? 0 : offset(value);
+    line.valueLength = static_cast<std::uint32_t>(value.size());
+    return line;
+}
+
+void IniFile::indexLines(Block& block) {
+    block.firstKey.clear();
+    block.firstKey.reserve(block.lines.size());
+    for (std::size_t i = 0; i < block.lines.size(); ++i)
+        if (block.lines[i].isKey)
+            block.firstKey.try_emplace(std::string(block.lines[i].name()), i);
+}
+
+void IniFile::rebuildSectionIndex() {
+    sectionIndex_.clear();
+    for (std::size_t b = 1; b < blocks_.size(); ++b)
+        sectionIndex_[blocks_[b].name].push_back(b);
+}
+
 bool IniFile::load(const std::string& path) {
-    lines_.clear();
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        parse({});
         return false;
+    }
     std::ostringstream ss;
     ss << in.rdbuf();
     parse(ss.str());
@@ -57,7 +134,7 @@ bool IniFile::load(const std::string& path) {
 }
 
 void IniFile::parse(std::string_view text) {
-    lines_.clear();
+    blocks_.assign(1, Block{});
     eol_ = text.find("\r\n") != npos ? "\r\n" : "\n";
     finalNewline_ = text.empty() || text.back() == '\n';
     std::size_t pos = 0;
@@ -69,35 +146,48 @@ void IniFile::parse(std::string_view text) {
         if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
         pos = end + 1;
-
-        Line line;
-        line.raw = std::string(raw);
-        const std::string_view t = trim(raw);
-        if (!t.empty() && t.front() == '[') {
-            const auto close = t.find(']');
-            if (close != npos) {
-                line.kind = Line::Section;
-                line.name = std::string(trim(t.substr(1, close - 1)));
-            }
-        } else if (!t.empty() && t.front() != ';' && t.front() != '#') {
-            const auto eq = t.find('=');
-            if (eq != npos) {
-                line.kind = Line::Key;
-                line.name = std::string(trim(t.substr(0, eq)));
-                line.value = std::string(trim(t.substr(eq + 1)));
-            }
+        if (const auto name = headerName(raw)) {
+            Block block;
+            block.header = std::string(raw);
+            block.name = std::string(*name);
+            blocks_.push_back(std::move(block));
+        } else {
+            blocks_.back().lines.push_back(makeKeyLine(std::string(raw)));
         }
-        lines_.push_back(std::move(line));
     }
+    for (auto& block : blocks_)
+        indexLines(block);
+    rebuildSectionIndex();
+}
+
+void IniFile::setLineEnd(std::string_view eol) {
+    eol_ = std::string(eol);
 }
 
 std::string IniFile::text() const {
     std::string out;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        out += lines_[i].raw;
-        if (i + 1 < lines_.size() || finalNewline_)
-            out += eol_;
+    std::size_t size = 0;
+    for (const auto& block : blocks_) {
+        size += block.header.size() + eol_.size();
+        for (const auto& line : block.lines)
+            size += line.raw.size() + eol_.size();
     }
+    out.reserve(size);
+    bool first = true;
+    const auto put = [&](const std::string& line) {
+        if (!first)
+            out += eol_;
+        out += line;
+        first = false;
+    };
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        if (b > 0)
+            put(blocks_[b].header);
+        for (const auto& line : blocks_[b].lines)
+            put(line.raw);
+    }
+    if (!first && finalNewline_)
+        out += eol_;
     return out;
 }
 
@@ -105,56 +195,49 @@ bool IniFile::save(const std::string& path, std::string* error) const {
     return writeFileAtomically(path, text(), error);
 }
 
-std::size_t IniFile::findSection(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Line::Section && equalsIgnoreCase(lines_[i].name, section))
-            return i;
-    return npos;
-}
-
-std::size_t IniFile::sectionEnd(std::size_t s) const {
-    std::size_t i = s + 1;
-    while (i < lines_.size() && lines_[i].kind != Line::Section)
-        ++i;
-    return i;
-}
-
-std::size_t IniFile::findKey(std::size_t s, std::string_view key) const {
-    const std::size_t end = sectionEnd(s);
-    for (std::size_t i = s + 1; i < end; ++i)
-        if (lines_[i].kind == Line::Key && equalsIgnoreCase(lines_[i].name, key))
-            return i;
-    return npos;
+const IniFile::Line* IniFile::find(std::string_view section, std::string_view key) const {
+    // A section may appear more than once in hand-edited files; each copy is looked through in
+    // turn and the first occurrence of the key wins.
+    const auto blocks = sectionIndex_.find(section);
+    if (blocks == sectionIndex_.end())
+        return nullptr;
+    const std::string_view k = trim(key);
+    for (const std::size_t b : blocks->second) {
+        const auto& block = blocks_[b];
+        if (const auto it = block.firstKey.find(k); it != block.firstKey.end())
+            return &block.lines[it->second];
+    }
+    return nullptr;
 }
 
 bool IniFile::hasSection(std::string_view section) const {
-    return findSection(section) != npos;
+    return sectionIndex_.find(section) != sectionIndex_.end();
 }
 
 bool IniFile::hasKey(std::string_view section, std::string_view key) const {
-    return value(section, key).has_value();
+    return find(section, key) != nullptr;
+}
+
+std::optional<std::string_view> IniFile::view(std::string_view section,
+                                              std::string_view key) const {
+    const Line* line = find(section, key);
+    if (!line)
+        return std::nullopt;
+    return line->value();
 }
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
-    // A section may appear more than once in hand-edited files; look through each in turn.
-    for (std::size_t s = 0; s < lines_.size(); ++s) {
-        if (lines_[s].kind != Line::Section || !equalsIgnoreCase(lines_[s].name, section))
-            continue;
-        const std::size_t k = findKey(s, key);
-        if (k != npos)
-            return unquote(lines_[k].value);
-    }
-    return std::nullopt;
+    const auto v = view(section, key);
+    return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-    auto v = value(section, key);
-    return v ? *v : std::string(fallback);
+    return std::string(view(section, key).value_or(fallback));
 }
 
 int IniFile::readInt(std::string_view section, std::string_view key, int fallback) const {
-    const auto v = value(section, key);
+    const auto v = view(section, key);
     if (!v)
         return fallback;
     std::string_view s = trim(*v);
@@ -170,36 +253,35 @@ int IniFile::readInt(std::string_view section, std::string_view key, int fallbac
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-    Line line;
-    line.kind = Line::Key;
-    line.name = std::string(trim(key));
-    line.value = std::string(value);
-    line.raw = line.name + "=" + line.value;
-
-    std::size_t s = findSection(section);
-    if (s == npos) {
-        if (!lines_.empty() && !trim(lines_.back().raw).empty())
-            lines_.push_back(Line{}); // a blank line between sections, as Windows writes them
-        Line header;
-        header.kind = Line::Section;
-        header.name = std::string(trim(section));
-        header.raw = "[" + header.name + "]";
-        lines_.push_back(std::move(header));
-        lines_.push_back(std::move(line));
+    const std::string_view name = trim(key);
+    auto blocks = sectionIndex_.find(section);
+    if (blocks == sectionIndex_.end()) {
+        // A new section at the end, after a blank line as Windows writes them.
+        const Block& last = blocks_.back();
+        const std::string& lastLine = last.lines.empty() ? last.header : last.lines.back().raw;
+        if (!(blocks_.size() == 1 && last.lines.empty()) && !isBlank(lastLine))
+            blocks_.back().lines.push_back(makeKeyLine({}));
+        Block block;
+        block.name = std::string(trim(section));
+        block.header = "[" + block.name + "]";
+        blocks_.push_back(std::move(block));
+        sectionIndex_[std::string(section)].push_back(blocks_.size() - 1);
+        blocks = sectionIndex_.find(section);
+    }
+    Block& block = blocks_[blocks->second.front()];
+    if (const auto it = block.firstKey.find(name); it != block.firstKey.end()) {
+        Line& line = block.lines[it->second];
+        // Keep the spelling already in the file.
+        line = makeKeyLine(joinKey(line.name(), value));
         return;
     }
-    const std::size_t k = findKey(s, key);
-    if (k != npos) {
-        line.name = lines_[k].name; // keep the spelling already in the file
-        line.raw = line.name + "=" + line.value;
-        lines_[k] = std::move(line);
-        return;
-    }
-    // Append after the last non-blank line of the section.
-    std::size_t at = sectionEnd(s);
-    while (at > s + 1 && trim(lines_[at - 1].raw).empty())
+    // After the last non-blank line of the section; only blank lines move down.
+    std::size_t at = block.lines.size();
+    while (at > 0 && isBlank(block.lines[at - 1].raw))
         --at;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    block.lines.insert(block.lines.begin() + static_cast<std::ptrdiff_t>(at),
+                       makeKeyLine(joinKey(name, value)));
+    block.firstKey.emplace(std::string(name), at);
 }
 
 void IniFile::writeInt(std::string_view section, std::string_view key, long long value) {
@@ -207,58 +289,53 @@ void IniFile::writeInt(std::string_view section, std::string_view key, long long
 }
 
 bool IniFile::eraseKey(std::string_view section, std::string_view key) {
+    const auto blocks = sectionIndex_.find(section);
+    if (blocks == sectionIndex_.end())
+        return false;
     bool erased = false;
-    for (std::size_t s = 0; s < lines_.size(); ++s) {
-        if (lines_[s].kind != Line::Section || !equalsIgnoreCase(lines_[s].name, section))
-            continue;
-        for (std::size_t k = findKey(s, key); k != npos; k = findKey(s, key)) {
-            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+    for (const std::size_t b : blocks->second) {
+        auto& lines = blocks_[b].lines;
+        const auto before = lines.size();
+        std::erase_if(
+            lines, [&](const Line& l) { return l.isKey && equalsIgnoreCase(l.name(), trim(key)); });
+        if (lines.size() != before) {
             erased = true;
+            indexLines(blocks_[b]);
         }
     }
     return erased;
 }
 
 bool IniFile::eraseSection(std::string_view section) {
-    bool erased = false;
-    for (std::size_t s = findSection(section); s != npos; s = findSection(section)) {
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(sectionEnd(s)));
-        erased = true;
-    }
-    return erased;
+    const auto blocks = sectionIndex_.find(section);
+    if (blocks == sectionIndex_.end())
+        return false;
+    const std::vector<std::size_t> doomed = blocks->second;
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(*it));
+    rebuildSectionIndex();
+    return true;
 }
 
 std::vector<std::string> IniFile::sections() const {
     std::vector<std::string> out;
-    for (const auto& l : lines_) {
-        if (l.kind != Line::Section)
-            continue;
-        bool seen = false;
-        for (const auto& o : out)
-            seen = seen || equalsIgnoreCase(o, l.name);
-        if (!seen)
-            out.push_back(l.name);
-    }
+    std::unordered_set<std::string> seen;
+    for (std::size_t b = 1; b < blocks_.size(); ++b)
+        if (seen.insert(lowered(blocks_[b].name)).second)
+            out.push_back(blocks_[b].name);
     return out;
 }
 
 std::vector<std::string> IniFile::keys(std::string_view section) const {
     std::vector<std::string> out;
-    for (std::size_t s = 0; s < lines_.size(); ++s) {
-        if (lines_[s].kind != Line::Section || !equalsIgnoreCase(lines_[s].name, section))
-            continue;
-        const std::size_t end = sectionEnd(s);
-        for (std::size_t i = s + 1; i < end; ++i) {
-            if (lines_[i].kind != Line::Key)
-                continue;
-            bool seen = false;
-            for (const auto& o : out)
-                seen = seen || equalsIgnoreCase(o, lines_[i].name);
-            if (!seen)
-                out.push_back(lines_[i].name);
-        }
-    }
+    const auto blocks = sectionIndex_.find(section);
+    if (blocks == sectionIndex_.end())
+        return out;
+    std::unordered_set<std::string> seen;
+    for (const std::size_t b : blocks->second)
+        for (const auto& line : blocks_[b].lines)
+            if (line.isKey && seen.insert(lowered(line.name())).second)
+                out.emplace_back(line.name());
     return out;
 }
 

@@ -2,7 +2,6 @@
 #include "orvel/platform/Paths.h"
 #include "orvel/testing/TempDir.h"
 #include "playlist/PlaylistFiles.h"
-#include "playlist/PlsDocument.h"
 #include "PlaylistTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -119,40 +118,6 @@ TEST(PlsFile, SavingOverAnOlderLongerFileKeepsItsOtherKeys) {
     EXPECT_EQ(ini.readString("playlist", "Comment"), "kept");
     EXPECT_EQ(ini.readString("other", "key"), "value");
     EXPECT_LT(readFile(file).find("File4="), readFile(file).find("[other]"));
-}
-
-// The indexed PLS document must read and update exactly as the profile-file module does.
-TEST(PlsDocument, AgreesWithIniFile) {
-    const char* texts[] = {
-        "",
-        "[playlist]\nFile1=a\n",
-        "[Playlist]\r\n file1 = \"quoted\" \r\nFILE1=second\r\n",
-        "File1=outside\n[playlist]\n;File1=comment\n#x=y\nFile1='single'\n",
-        "[playlist]\nA=1\n[other]\nB=2\n[PLAYLIST]\nB=3\nA=4\n",
-        "[playlist\nFile1=no header\n[playlist]\n[bad=1\nFile2=x",
-        "[other]\nx=1",
-        "[playlist]\n\n\nA=1\n\n\n[next]\n",
-        "[playlist]\nNumberOfEntries= +12 \nLength1=-5\nLength2=99999999999\n",
-        "[ playlist ]\n=novalue\nkey==double\n",
-    };
-    const char* keys[] = {"File1",   "file2",   "A",   "B", "NumberOfEntries",
-                          "Length1", "Length2", "key", "x", ""};
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
-        detail::PlsDocument doc;
-        doc.Parse(text);
-        platform::IniFile ini;
-        ini.parse(text);
-        for (const char* key : keys) {
-            EXPECT_EQ(doc.Value(key), ini.value("playlist", key)) << key;
-            EXPECT_EQ(doc.ReadInt(key, -7), ini.readInt("playlist", key, -7)) << key;
-        }
-        for (const char* key : {"File1", "NEW", "b", "new", "File1"}) {
-            doc.Set(key, std::string("v-") + key);
-            ini.writeString("playlist", key, std::string("v-") + key);
-        }
-        EXPECT_EQ(doc.Text(), ini.text());
-    }
 }
 
 TEST(M3uFile, PlainLinesResolveAgainstTheListFolderAndExtinfPathsStayAsWritten) {

@@ -33,9 +33,10 @@ TEST(SkinPack, BuildsAModuleFromAFolder) {
     dir.write("src/100.txt", "[Text]\nNormal=#6aceff\n");
     dir.write("src/play.bmp", bmpFile24(4, 2, {0xFF00FF, 1, 2, 3, 4, 5, 6, 0xABCDEF}));
     dir.write("src/README.md", "not a resource");
-    if (haveProgram("convert"))
+    if (haveProgram("convert")) {
         ASSERT_EQ(run({"convert", "-size", "5x3", "xc:#2C96ED", dir.file("src/Logo.png")}).exitCode,
                   0);
+    }
     dir.write("over/play.bmp", bmpFile24(1, 1, {0x123456}));
     const auto result = run({skinpack(), dir.file("out.skn"), dir.file("src"), dir.file("over")});
     ASSERT_EQ(result.exitCode, 0) << result.output;
