@@ -1,5 +1,6 @@
 #include "skin/SkinMenu.h"
 
+#include <QActionEvent>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -8,7 +9,8 @@ namespace orvel::skin {
 
 namespace {
 constexpr int kImageColumn = 26; // the menus' image column
-}
+constexpr int kDimmedAlpha = 110;
+} // namespace
 
 SkinMenuStyle::SkinMenuStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
@@ -105,24 +107,62 @@ int SkinMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
+namespace {
+
+void dress(QMenu* menu, const QPalette& palette);
+
+// Menus that gain a submenu after they were dressed (plug-in lists, menus filled while the
+// player runs) dress it like themselves.
+class SubmenuWatcher : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged) {
+            auto* menu = qobject_cast<QMenu*>(watched);
+            QMenu* sub = static_cast<QActionEvent*>(event)->action()->menu<QMenu*>();
+            if (menu && sub && sub->style() != &skinMenuStyle())
+                dress(sub, menu->palette());
+        }
+        return false;
+    }
+};
+
+SubmenuWatcher& submenuWatcher() {
+    static SubmenuWatcher* watcher = new SubmenuWatcher; // lives as long as the style
+    return *watcher;
+}
+
+void dress(QMenu* menu, const QPalette& palette) {
+    menu->setStyle(&skinMenuStyle());
+    menu->setPalette(palette);
+    menu->installEventFilter(&submenuWatcher());
+    for (QAction* a : menu->actions())
+        if (QMenu* sub = a->menu<QMenu*>())
+            dress(sub, palette);
+}
+
+} // namespace
+
 void ApplyMenuSkin(QMenu* menu, const QImage& picture, const QColor& text, const QColor& disabled) {
     if (!menu)
         return;
     skinMenuStyle().setPicture(picture);
-    menu->setStyle(&skinMenuStyle());
-    QPalette pal = menu->palette();
-    if (text.isValid()) {
-        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-            pal.setColor(QPalette::Active, role, text),
-                pal.setColor(QPalette::Inactive, role, text);
+    // Without a disabled colour, disabled items show the text colour dimmed over the picture
+    // (the style's own disabled grey can be brighter than the skin's text on a dark picture).
+    QColor dimmed = disabled;
+    if (!dimmed.isValid() && text.isValid()) {
+        dimmed = text;
+        dimmed.setAlpha(kDimmedAlpha);
     }
-    if (disabled.isValid())
-        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-            pal.setColor(QPalette::Disabled, role, disabled);
-    menu->setPalette(pal);
-    for (QAction* a : menu->actions())
-        if (a->menu())
-            ApplyMenuSkin(a->menu(), picture, text, disabled);
+    QPalette pal = menu->palette();
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+        if (text.isValid()) {
+            pal.setColor(QPalette::Active, role, text);
+            pal.setColor(QPalette::Inactive, role, text);
+        }
+        if (dimmed.isValid())
+            pal.setColor(QPalette::Disabled, role, dimmed);
+    }
+    dress(menu, pal);
 }
 
 } // namespace orvel::skin

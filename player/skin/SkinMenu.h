@@ -31,8 +31,9 @@ private:
 // The one style all skinned menus share.
 SkinMenuStyle& skinMenuStyle();
 
-// Dresses `menu` (and its submenus) in the picture and colours; an invalid `disabled` keeps the
-// style's own disabled colour.
+// Dresses `menu` and its submenus, also those added later, in the picture and colours: `text`
+// for items, `disabled` for disabled items. An invalid `disabled` shows disabled items in `text`
+// dimmed over the picture; an invalid `text` keeps the style's own colours.
 void ApplyMenuSkin(QMenu* menu, const QImage& picture, const QColor& text, const QColor& disabled);
 
 } // namespace orvel::skin

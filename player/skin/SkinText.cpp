@@ -3,22 +3,39 @@
 #include "skin/SkinModule.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace orvel::skin {
 
+namespace {
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(const char* name, qsizetype length, const QByteArray& wanted) {
+    if (length != wanted.size())
+        return false;
+    for (qsizetype i = 0; i < length; ++i)
+        if (asciiLower(name[i]) != asciiLower(wanted[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::optional<QByteArray> ReadSkinValue(const QByteArray& text, const QString& key) {
-    const QByteArray wanted = key.toUtf8().toLower();
+    const QByteArray wanted = key.toUtf8();
+    const char* const bytes = text.constData();
     qsizetype start = 0;
     while (start <= text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0)
-            end = text.size();
-        QByteArray line = text.mid(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype eq = line.indexOf('=');
-        if (eq >= 0 && line.left(eq).toLower() == wanted)
-            return line.mid(eq + 1);
+        const auto* feed =
+            static_cast<const char*>(std::memchr(bytes + start, '\n', text.size() - start));
+        const qsizetype end = feed ? feed - bytes : text.size();
+        const qsizetype lineEnd = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+        const auto* eq = static_cast<const char*>(std::memchr(bytes + start, '=', lineEnd - start));
+        if (eq && sameName(bytes + start, eq - bytes - start, wanted))
+            return text.mid(eq - bytes + 1, lineEnd - (eq - bytes) - 1);
         start = end + 1;
     }
     return std::nullopt;

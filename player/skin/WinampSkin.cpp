@@ -77,7 +77,8 @@ QByteArray WinampSkinFolder::text(const QString& name) const {
     QFile file(path.value_or(base_ + QLatin1Char('/') + name));
     if (!path || !file.open(QIODevice::ReadOnly))
         throw SkinError("Cannot open file \"" + file.fileName().toStdString() + "\"");
-    return file.read(kMaxSkinFile);
+    // Read what the file holds (up to the cap), not a buffer of the cap's size.
+    return file.read(std::clamp<qint64>(file.size(), 0, kMaxSkinFile));
 }
 
 QImage WinampSkinFolder::image(const QString& name) const {
@@ -337,21 +338,8 @@ public:
 
         step = 16;
         const QByteArray txt = f_.text(QStringLiteral("pledit.txt"));
-        if (p.skin) {
-            PlaylistSkin& s = *p.skin;
-            const std::pair<QColor*, const char*> keys[4] = {{&s.Normal, "Normal"},
-                                                             {&s.Current, "Current"},
-                                                             {&s.NormalBG, "NormalBG"},
-                                                             {&s.SelectedBG, "SelectedBG"}};
-            std::vector<std::pair<QColor*, QColor>> parsed;
-            for (auto [into, k] : keys)
-                if (auto c = ReadSkinColorText(txt, QString::fromLatin1(k)))
-                    parsed.emplace_back(into, *c);
-            for (auto& [into, c] : parsed)
-                *into = c;
-            QByteArray font = ReadSkinValue(txt, QStringLiteral("Font")).value_or(QByteArray());
-            s.Font = QString::fromUtf8(font).trimmed();
-        }
+        if (p.skin)
+            ReadPleditText(txt, *p.skin);
 
         step = 17;
         if (p.relayout)
@@ -370,6 +358,21 @@ private:
 };
 
 } // namespace
+
+void ReadPleditText(const QByteArray& text, PlaylistSkin& skin) {
+    const std::pair<QColor*, const char*> keys[4] = {{&skin.Normal, "Normal"},
+                                                     {&skin.Current, "Current"},
+                                                     {&skin.NormalBG, "NormalBG"},
+                                                     {&skin.SelectedBG, "SelectedBG"}};
+    std::vector<std::pair<QColor*, QColor>> parsed;
+    for (auto [into, k] : keys)
+        if (auto c = ReadSkinColorText(text, QString::fromLatin1(k)))
+            parsed.emplace_back(into, *c);
+    for (auto& [into, c] : parsed)
+        *into = c;
+    const QByteArray font = ReadSkinValue(text, QStringLiteral("Font")).value_or(QByteArray());
+    skin.Font = QString::fromUtf8(font).trimmed();
+}
 
 SkinLoadResult LoadWinampSkin(SkinTargets& targets, const QString& folder,
                               const QString& archivePath) {

@@ -36,6 +36,11 @@ private:
     QMap<QString, QString> files_;
 };
 
+// Reads pledit.txt: the colours Normal, Current, NormalBG and SelectedBG, each set only when
+// present and not empty, and Font, set even when missing (then empty). A malformed colour raises
+// SkinError and changes nothing.
+void ReadPleditText(const QByteArray& text, PlaylistSkin& skin);
+
 // Applies the skin in `folder` (17 steps). `archivePath` becomes CurrentSkinPath once the folder
 // turned out to hold a skin (CBUTTONS.BMP); a folder without one changes nothing. NUMS_EX.BMP is
 // deleted from the folder after it was read. Never throws.
