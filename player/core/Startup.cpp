@@ -11,6 +11,7 @@
 #include "playlist/window/PlaylistForm.h"
 #include "sound/EqualizerForm.h"
 
+#include "skin/HintWindow.h"
 #include "skin/SkinLoader.h"
 #include "skin/WinampSkin.h"
 
@@ -187,6 +188,7 @@ int runPlayer(int argc, char** argv) {
 
     OrvelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvel"));
+    skin::InstallHintWindow(app);
     gContext = context.get();
 
     std::string error;
