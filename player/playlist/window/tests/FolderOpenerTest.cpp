@@ -57,6 +57,24 @@ bool WaitForSignal(QSignalSpy& spy) {
         std::chrono::seconds(20));
 }
 
+// A FolderOpener on a connection of its own (none for an empty address) whose fallback only
+// records the folder it was asked to open.
+struct RecordingOpener {
+    std::vector<QUrl> opened;
+    QString connection;
+    FolderOpener opener;
+    QSignalSpy spy{&opener, &FolderOpener::shown};
+
+    RecordingOpener(const QString& address, const QString& name)
+        : connection(name), opener(address.isEmpty() ? QDBusConnection(name)
+                                                     : QDBusConnection::connectToBus(address, name),
+                                   [this](const QUrl& u) {
+                                       opened.push_back(u);
+                                       return true;
+                                   }) {}
+    ~RecordingOpener() { QDBusConnection::disconnectFromBus(connection); }
+};
+
 TEST(FolderOpener, TheFileManagerShowsTheFileAsOneUrl) {
     PrivateBus bus;
     if (!bus.started())
@@ -70,25 +88,18 @@ TEST(FolderOpener, TheFileManagerShowsTheFileAsOneUrl) {
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
 
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address, "fm-client");
-    std::vector<QUrl> opened;
-    FolderOpener opener(client, [&](const QUrl& u) {
-        opened.push_back(u);
-        return true;
-    });
-    QSignalSpy spy(&opener, &FolderOpener::shown);
-    ASSERT_TRUE(opener.Show(QString::fromStdString(file)));
-    ASSERT_TRUE(WaitForSignal(spy));
-    EXPECT_TRUE(spy[0][0].toBool()) << "by the file manager";
+    RecordingOpener r(bus.address, "fm-client");
+    ASSERT_TRUE(r.opener.Show(QString::fromStdString(file)));
+    ASSERT_TRUE(WaitForSignal(r.spy));
+    EXPECT_TRUE(r.spy[0][0].toBool()) << "by the file manager";
     ASSERT_EQ(manager.shown.size(), 1);
     EXPECT_EQ(QUrl(manager.shown[0]).toLocalFile(), QString::fromStdString(file));
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(r.opened.empty());
 
     // Neither a missing file nor a stream goes anywhere.
-    EXPECT_FALSE(opener.Show(QString::fromStdString(dir.file("gone.mp3"))));
-    EXPECT_FALSE(opener.Show("http://radio.example/live.mp3"));
-    EXPECT_FALSE(opener.Show("relative.mp3"));
-    QDBusConnection::disconnectFromBus("fm-client");
+    EXPECT_FALSE(r.opener.Show(QString::fromStdString(dir.file("gone.mp3"))));
+    EXPECT_FALSE(r.opener.Show("http://radio.example/live.mp3"));
+    EXPECT_FALSE(r.opener.Show("relative.mp3"));
     QDBusConnection::disconnectFromBus("fm-service");
 }
 
@@ -98,27 +109,19 @@ TEST(FolderOpener, WithoutAFileManagerTheFolderIsOpened) {
         GTEST_SKIP() << "dbus-daemon is not available";
     TempDir dir;
     const std::string file = dir.write("Music/song.mp3", "x");
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address, "plain-client");
-    std::vector<QUrl> opened;
-    FolderOpener opener(client, [&](const QUrl& u) {
-        opened.push_back(u);
-        return true;
-    });
-    QSignalSpy spy(&opener, &FolderOpener::shown);
-    ASSERT_TRUE(opener.Show(QString::fromStdString(file)));
-    ASSERT_TRUE(WaitForSignal(spy));
-    EXPECT_FALSE(spy[0][0].toBool());
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].toLocalFile(), QString::fromStdString(dir.file("Music")));
-    QDBusConnection::disconnectFromBus("plain-client");
-
+    {
+        RecordingOpener r(bus.address, "plain-client");
+        ASSERT_TRUE(r.opener.Show(QString::fromStdString(file)));
+        ASSERT_TRUE(WaitForSignal(r.spy));
+        EXPECT_FALSE(r.spy[0][0].toBool());
+        ASSERT_EQ(r.opened.size(), 1u);
+        EXPECT_EQ(r.opened[0].toLocalFile(), QString::fromStdString(dir.file("Music")));
+    }
     // No bus at all: straight to the folder.
-    FolderOpener offline(QDBusConnection("none"), [&](const QUrl& u) {
-        opened.push_back(u);
-        return true;
-    });
-    EXPECT_TRUE(offline.Show(QString::fromStdString(file)));
-    EXPECT_EQ(opened.size(), 2u);
+    RecordingOpener offline(QString(), "no-bus");
+    EXPECT_TRUE(offline.opener.Show(QString::fromStdString(file)));
+    EXPECT_EQ(offline.opened.size(), 1u);
+    EXPECT_EQ(offline.spy.count(), 1);
 }
 
 TEST(FolderOpener, TheRowMenuItemShowsTheFirstSelectedRow) {
@@ -126,27 +129,21 @@ TEST(FolderOpener, TheRowMenuItemShowsTheFirstSelectedRow) {
     if (!bus.started())
         GTEST_SKIP() << "dbus-daemon is not available";
     TempDir dir;
-    const std::string a = dir.write("a.mp3", "x"), b = dir.write("b.mp3", "x");
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address, "menu-client");
-    std::vector<QUrl> opened;
-    FolderOpener opener(client, [&](const QUrl& u) {
-        opened.push_back(u);
-        return true;
-    });
+    const std::string a = dir.write("a.mp3", "x"), b = dir.write("sub/b.mp3", "x");
+    RecordingOpener r(bus.address, "menu-client");
     test::WindowFixture f;
-    f.form.SetFolderOpener(&opener);
+    f.form.SetFolderOpener(&r.opener);
     f.fill({a, b, dir.file("gone.mp3")});
-    QSignalSpy spy(&opener, &FolderOpener::shown);
     f.set.SelectionClick(1, false, false);
     f.form.actions.openContainingFolder->trigger();
-    ASSERT_TRUE(WaitForSignal(spy));
-    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(WaitForSignal(r.spy));
+    ASSERT_EQ(r.opened.size(), 1u);
+    EXPECT_EQ(r.opened[0].toLocalFile(), QString::fromStdString(dir.file("sub")));
     // A missing file is reported instead.
     f.set.SelectionClick(2, false, false);
     f.form.actions.openContainingFolder->trigger();
     EXPECT_EQ(f.dialogs->informed.size(), 1u);
     f.form.SetFolderOpener(nullptr);
-    QDBusConnection::disconnectFromBus("menu-client");
 }
 
 } // namespace
