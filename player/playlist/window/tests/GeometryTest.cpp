@@ -194,8 +194,9 @@ TEST(FitText, KeepsDropsAndAppendsDots) {
         QStringLiteral("ab") + QString::fromUcs4(U"\U0001F3B5\U0001F3B5\U0001F3B5");
     for (int width = 0; width < fm.horizontalAdvance(emoji) + 3; ++width) {
         const QString fitted = FitText(emoji, fm, width);
-        if (fitted != emoji)
+        if (fitted != emoji) {
             EXPECT_FALSE(fitted.chopped(3).endsWith(QChar(0xD83C))) << width;
+        }
     }
 }
 
