@@ -2,9 +2,12 @@
 // What the whole program shares for one run: the settings, the companion library, the command
 // line, and the windows once start-up has created them. One instance, owned by start-up.
 #include "core/CompanionLibrary.h"
+#include "core/media/MediaInfo.h"
 #include "core/Settings.h"
+#include "playlist/PlaylistSet.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,12 @@ struct PlayerContext {
     CompanionLibrary companion;
     // Files, folders and URLs given on this process's command line, made absolute (URLs as given).
     std::vector<std::string> commandLine;
+
+    // The playlists, drawn and edited by the playlist window, played by the engine; and where
+    // the playlist reads titles and lengths (tags, video lengths from the companion library).
+    // Both outlive the windows.
+    std::unique_ptr<media::MediaInfoSource> mediaInfo;
+    std::unique_ptr<playlist::PlaylistSet> playlist;
 
     TPlayerMain* mainWindow = nullptr;
     TPlaylistForm* playlistWindow = nullptr;

@@ -8,6 +8,7 @@
 #include "core/ShutdownSignals.h"
 #include "core/SplashWindow.h"
 #include "display/VisForm.h"
+#include "playlist/window/PlayerMediaInfo.h"
 #include "playlist/window/PlaylistForm.h"
 #include "sound/EqualizerForm.h"
 
@@ -156,6 +157,44 @@ void applyStartupSkin(PlayerContext& context, skin::SkinTargets& targets) {
                                          "): " + loaded.error.toStdString());
 }
 
+// ---- The playlist window: its model, the background loader, the stored playlists, its settings
+// and the hand-over from a second instance ----
+
+std::unique_ptr<TPlaylistForm> createPlaylistWindow(PlayerContext& c) {
+    c.mediaInfo = NewPlayerMediaInfo(
+        [&companion = c.companion](const std::string& path) { return companion.fileLength(path); });
+    c.playlist = std::make_unique<playlist::PlaylistSet>();
+    auto window = std::make_unique<TPlaylistForm>();
+    window->services.mainWindow = c.mainWindow;
+    window->services.showTagInfo = c.companion.ShowTagInfo;
+    window->Attach(c.playlist.get());
+    window->StartLoader(c.mediaInfo.get());
+    return window;
+}
+
+// Once the playlist settings are read: the stored playlists and the command line go in and the
+// window takes its stored place; from then on the settings collect its values at the save and a
+// second instance's files reach it.
+void startPlaylistWindow(PlayerContext& c, TPlaylistForm& window) {
+    const SettingsValues& v = c.settings.values();
+    window.StartUp(c.commandLine,
+                   PlaylistWindowState{v.plLeft, v.plTop, v.plWidth, v.plHeight,
+                                       v.plVisible.value_or(false), v.plIndex, v.index});
+    c.settings.addCollector([&window](SettingsValues& values) {
+        const PlaylistWindowState s = window.State();
+        values.plTop = s.top;
+        values.plLeft = s.left;
+        values.plWidth = s.width;
+        values.plHeight = s.height;
+        values.plVisible = s.visible;
+        values.plIndex = s.playlistIndex;
+        values.index = s.entryIndex;
+    });
+    c.handOverArgument = [&window](const std::string& path) {
+        return window.HandOverArgument(path);
+    };
+}
+
 } // namespace
 
 PlayerContext* playerContext() {
@@ -212,11 +251,12 @@ int runPlayer(int argc, char** argv) {
     context->settings.readMainWindowSettings();
     auto mainWindow = std::make_unique<TPlayerMain>();
     context->mainWindow = mainWindow.get();
-    auto playlistWindow = std::make_unique<TPlaylistForm>();
+    auto playlistWindow = createPlaylistWindow(*context);
     context->playlistWindow = playlistWindow.get();
 
     splash->setStatus(QStringLiteral("Loading Playlist"));
     context->settings.readPlaylistWindowSettings();
+    startPlaylistWindow(*context, *playlistWindow);
 
     context->settings.readEqualizerSettings();
     auto equalizerWindow = std::make_unique<TEqualizerForm>();
@@ -253,6 +293,9 @@ int runPlayer(int argc, char** argv) {
     ShutdownSignals shutdownSignals([w = mainWindow.get()] { w->close(); });
 
     mainWindow->show();
+    // The stored visibility of the playlist window (until the main window's first show does it).
+    if (context->settings.values().plVisible.value_or(false))
+        playlistWindow->show();
     const int result = app.exec();
 
     // Shutdown, in the reverse order of creation: the settings are saved first, while every
@@ -260,7 +303,8 @@ int runPlayer(int argc, char** argv) {
     context->settings.save();
     visWindow.reset();
     equalizerWindow.reset();
-    playlistWindow.reset();
+    context->handOverArgument = nullptr;
+    playlistWindow.reset(); // stops the loader and writes the stored playlists
     mainWindow.reset();
     gContext = nullptr;
     return result;

@@ -1,10 +1,15 @@
 #include "playlist/window/PlaylistForm.h"
 
-#include "skin/SkinImage.h"
+#include "playlist/AddMedia.h"
+#include "playlist/PlaylistSet.h"
+#include "playlist/PlaylistThread.h"
+#include "playlist/window/FolderOpener.h"
+#include "playlist/window/PlaylistDialogs.h"
 
-#include <QMouseEvent>
-#include <QPainter>
-#include <QWindow>
+#include <cstdio>
+#include <QApplication>
+#include <QResizeEvent>
+#include <QTimer>
 
 namespace orvel {
 
@@ -12,38 +17,40 @@ using namespace skin;
 
 namespace {
 
-skin::TOrvelButton* button(QWidget* parent, const char* name, const char* hint = nullptr) {
-    auto* b = new skin::TOrvelButton(parent);
+TOrvelButton* button(QWidget* parent, const char* name, const char* hint = nullptr) {
+    auto* b = new TOrvelButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     if (hint)
         b->setToolTip(QString::fromLatin1(hint));
     return b;
 }
 
-QMenu* menuWith(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
+QMenu* menu(QWidget* parent, const char* name) {
     auto* m = new QMenu(parent);
     m->setObjectName(QString::fromLatin1(name));
-    for (const char* item : items) {
-        if (!*item)
-            m->addSeparator();
-        else
-            m->addAction(QString::fromLatin1(item));
-    }
     return m;
 }
 
-void stretch(QPainter& p, const QRect& to, const QImage& img, const Slice& from) {
-    if (to.width() > 0 && to.height() > 0 && from.width() > 0 && from.height() > 0)
-        p.drawImage(to, img, QRect(from.left, from.top, from.width(), from.height()));
+QAction* item(QMenu* m, const char* text, const char* shortcut = nullptr) {
+    QAction* a = m->addAction(QString::fromUtf8(text));
+    if (shortcut) {
+        a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    return a;
 }
 
 } // namespace
 
 TPlaylistForm::TPlaylistForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      dialogs_(std::make_unique<PlaylistDialogs>()) {
     setObjectName(QStringLiteral("TPlaylistForm"));
     setWindowTitle(QStringLiteral("Orvel - Playlist"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
     add = button(this, "add", "Add Files/Folders to Playlist");
     EkImgBtn2 = button(this, "EkImgBtn2", "Remove Files From Playlist");
     EkImgBtn1 = button(this, "EkImgBtn1");
@@ -52,34 +59,319 @@ TPlaylistForm::TPlaylistForm(QWidget* parent)
     scrollBar = new TPLScrollBar(this);
     scrollBar->setObjectName(QStringLiteral("scrollBar"));
     scrollBar->SetMax(1);
-    addMenu = menuWith(this, "addMenu", {"Add Folder", "Add Files", "Add URL", "Add Playlist"});
-    removeMenu =
-        menuWith(this, "removeMenu", {"Clear PlayList", "Remove Selected", "Remove Missing"});
-    selectionMenu = menuWith(this, "selectionMenu", {"Select All", "Select None", "Crop Selected"});
-    optionsMenu =
-        menuWith(this, "optionsMenu", {"Open Playlist(s)", "Save Playlist", "New Playlist(clear)"});
-    optionsMenu->addMenu(QStringLiteral("Playlists"))->addAction(QStringLiteral("Default"));
-    rowMenu = menuWith(this, "rowMenu", {"Play File"});
-    QMenu* addSub = rowMenu->addMenu(QStringLiteral("Add"));
-    addSub->addAction(QStringLiteral("Files"));
-    addSub->addAction(QStringLiteral("Folder"));
-    addSub->addAction(QStringLiteral("URL/Internet Radio"));
-    rowMenu->addAction(QStringLiteral("View File Info"));
-    rowMenu->addAction(QStringLiteral("Open Containing Folder"));
-    QMenu* sendTo = rowMenu->addMenu(QStringLiteral("Send File To"));
-    sendTo->addAction(QStringLiteral("Tag Editor"));
-    sendTo->addAction(QStringLiteral("Converter"))->setEnabled(false);
-    sendTo->addAction(QStringLiteral("Copy to Folder"));
-    QMenu* remove = rowMenu->addMenu(QStringLiteral("Remove"));
-    remove->addAction(QStringLiteral("Remove from playlist"));
-    remove->addAction(QStringLiteral("Remove from HDD"));
-    tabMenu = menuWith(this, "tabMenu",
-                       {"New Playlist", "Close Playlist", "Rename Playlist", "Save Playlist"});
-    tabMenu->addMenu(QStringLiteral("Playlists"))->addAction(QStringLiteral("Default"));
+    scrollBar->onChange = [this](int position) {
+        if (set_) {
+            set_->SetTopRowFromUser(position);
+            Repaint();
+        }
+    };
+    createMenus();
+    connectActions();
     resize(349, 232);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
-TPlaylistForm::~TPlaylistForm() = default;
+bool TPlaylistForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        quitting_ = true;
+        // When the quit is refused (a window stays open), the program goes on.
+        QTimer::singleShot(0, this, [this] { quitting_ = false; });
+    }
+    return false;
+}
+
+TPlaylistForm::~TPlaylistForm() {
+    StopLoader();
+    if (set_ && saveOnDestroy_) {
+        std::string error;
+        if (!playlist::SaveStoredPlaylists(*set_, &error))
+            std::fprintf(stderr, "orvel: the playlists could not be saved: %s\n", error.c_str());
+    }
+    Attach(nullptr);
+}
+
+void TPlaylistForm::createMenus() {
+    PlaylistActions& a = actions;
+    addMenu = menu(this, "addMenu");
+    a.addFolder = item(addMenu, "Add Folder");
+    a.addFiles = item(addMenu, "Add Files");
+    a.addUrl = item(addMenu, "Add URL");
+    a.addPlaylist = item(addMenu, "Add Playlist");
+
+    removeMenu = menu(this, "removeMenu");
+    a.clearPlaylist = item(removeMenu, "Clear PlayList");
+    a.removeSelected = item(removeMenu, "Remove Selected");
+    a.removeMissing = item(removeMenu, "Remove Missing");
+
+    selectionMenu = menu(this, "selectionMenu");
+    a.selectAll = item(selectionMenu, "Select All");
+    a.selectNone = item(selectionMenu, "Select None");
+    a.cropSelected = item(selectionMenu, "Crop Selected");
+
+    optionsMenu = menu(this, "optionsMenu");
+    a.openPlaylists = item(optionsMenu, "Open Playlist(s)");
+    a.savePlaylist = item(optionsMenu, "Save Playlist");
+    a.newPlaylistClear = item(optionsMenu, "New Playlist(clear)");
+    a.optionsPlaylists = optionsMenu->addMenu(QStringLiteral("Playlists"));
+    rebuildPlaylistsMenu(a.optionsPlaylists);
+
+    rowMenu = menu(this, "rowMenu");
+    a.playFile = item(rowMenu, "Play File", "P");
+    a.rowAdd = rowMenu->addMenu(QStringLiteral("Add"));
+    a.addFilesRow = item(a.rowAdd, "Files", "Ctrl+F");
+    a.addFolderRow = item(a.rowAdd, "Folder", "Ctrl+G");
+    a.addUrlRow = item(a.rowAdd, "URL/Internet Radio", "Ctrl+U");
+    a.viewFileInfo = item(rowMenu, "View File Info", "Ctrl+T");
+    a.openContainingFolder = item(rowMenu, "Open Containing Folder", "Ctrl+O");
+    a.rowSendTo = rowMenu->addMenu(QStringLiteral("Send File To"));
+    a.sendToTagEditor = item(a.rowSendTo, "Tag Editor");
+    a.sendToConverter = item(a.rowSendTo, "Converter");
+    a.sendToConverter->setEnabled(false);
+    a.copyToFolder = item(a.rowSendTo, "Copy to Folder");
+    a.rowRemove = rowMenu->addMenu(QStringLiteral("Remove"));
+    a.removeFromPlaylist = item(a.rowRemove, "Remove from playlist");
+    a.removeFromHdd = item(a.rowRemove, "Remove from HDD");
+    // The shortcuts work while the playlist window is active, menu open or not.
+    addActions({a.playFile, a.addFilesRow, a.addFolderRow, a.addUrlRow, a.viewFileInfo,
+                a.openContainingFolder});
+
+    tabMenu = menu(this, "tabMenu");
+    a.tabNewPlaylist = item(tabMenu, "New Playlist");
+    a.tabClosePlaylist = item(tabMenu, "Close Playlist");
+    a.tabRenamePlaylist = item(tabMenu, "Rename Playlist");
+    a.tabSavePlaylist = item(tabMenu, "Save Playlist");
+    a.tabPlaylists = tabMenu->addMenu(QStringLiteral("Playlists"));
+    rebuildPlaylistsMenu(a.tabPlaylists);
+}
+
+void TPlaylistForm::connectActions() {
+    PlaylistActions& a = actions;
+    auto on = [this](QAction* action, auto handler) {
+        connect(action, &QAction::triggered, this, handler);
+    };
+    auto model = [this](auto operation) {
+        return [this, operation] {
+            if (set_)
+                operation(*set_);
+        };
+    };
+    auto hook = [](std::function<void()>& f) {
+        return [&f] {
+            if (f)
+                f();
+        };
+    };
+    on(a.addFolder, &TPlaylistForm::AddFolderClick);
+    on(a.addFiles, &TPlaylistForm::AddFilesClick);
+    on(a.addUrl, hook(services.addUrl));
+    on(a.addPlaylist, &TPlaylistForm::OpenPlaylistClick);
+    on(a.clearPlaylist, model([](playlist::PlaylistSet& s) { s.ClearPlaylist(); }));
+    on(a.removeSelected, model([](playlist::PlaylistSet& s) { s.RemoveSelected(); }));
+    on(a.removeMissing, &TPlaylistForm::RemoveMissingClick);
+    on(a.selectAll, model([](playlist::PlaylistSet& s) { s.SelectAll(); }));
+    on(a.selectNone, model([](playlist::PlaylistSet& s) { s.SelectNone(); }));
+    on(a.cropSelected, model([](playlist::PlaylistSet& s) { s.CropSelected(); }));
+    on(a.openPlaylists, &TPlaylistForm::OpenPlaylistClick);
+    on(a.savePlaylist, &TPlaylistForm::SavePlaylistClick);
+    on(a.newPlaylistClear, hook(services.newPlaylist));
+    on(a.playFile, &TPlaylistForm::PlayFileClick);
+    on(a.addFilesRow, &TPlaylistForm::AddFilesClick);
+    on(a.addFolderRow, &TPlaylistForm::AddFolderClick);
+    on(a.addUrlRow, hook(services.addUrl));
+    on(a.viewFileInfo, &TPlaylistForm::ViewFileInfoClick);
+    on(a.openContainingFolder, &TPlaylistForm::OpenContainingFolderClick);
+    on(a.sendToTagEditor, &TPlaylistForm::ViewFileInfoClick);
+    on(a.copyToFolder, &TPlaylistForm::CopyToFolderClick);
+    on(a.removeFromPlaylist, model([](playlist::PlaylistSet& s) { s.RemoveSelected(); }));
+    on(a.removeFromHdd, &TPlaylistForm::RemoveFromHddClick);
+    on(a.tabNewPlaylist, hook(services.newPlaylist));
+    on(a.tabClosePlaylist, &TPlaylistForm::ClosePlaylistClick);
+    on(a.tabRenamePlaylist, hook(services.renamePlaylist));
+    on(a.tabSavePlaylist, &TPlaylistForm::SavePlaylistClick);
+    for (QMenu* m : {a.optionsPlaylists, a.tabPlaylists})
+        connect(m, &QMenu::aboutToShow, this, [this, m] { rebuildPlaylistsMenu(m); });
+    // The row menu's items are enabled by the selection while it is open; afterwards their
+    // shortcuts work again (each handler does nothing without a selected row).
+    connect(rowMenu, &QMenu::aboutToHide, this, [this] {
+        for (QAction* x : {actions.playFile, actions.viewFileInfo, actions.openContainingFolder,
+                           actions.rowSendTo->menuAction(), actions.rowRemove->menuAction()})
+            x->setEnabled(true);
+    });
+
+    connect(add, &TOrvelButton::OnClick, this, [this] { addMenu->popup(QCursor::pos()); });
+    connect(EkImgBtn2, &TOrvelButton::OnClick, this, [this] { removeMenu->popup(QCursor::pos()); });
+    connect(EkImgBtn1, &TOrvelButton::OnClick, this,
+            [this] { selectionMenu->popup(QCursor::pos()); });
+    connect(EkImgBtn3, &TOrvelButton::OnClick, this,
+            [this] { optionsMenu->popup(QCursor::pos()); });
+    connect(EkImgBtn6, &TOrvelButton::OnClick, this, &QWidget::hide);
+}
+
+void TPlaylistForm::rebuildPlaylistsMenu(QMenu* m) {
+    m->clear();
+    const int count = set_ ? set_->PlaylistCount() : static_cast<int>(tabNames.size());
+    const int shown = set_ ? set_->CurrentTab() : currentTab;
+    for (int i = 0; i < count; ++i) {
+        const QString caption =
+            i == 0 ? QStringLiteral("Default")
+                   : (set_ ? QString::fromStdString(set_->TabCaption(i)) : tabNames.value(i));
+        QAction* a = m->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(i == shown);
+        connect(a, &QAction::triggered, this, [this, i] { showPlaylist(i); });
+    }
+}
+
+void TPlaylistForm::showPlaylist(int index) {
+    if (set_)
+        set_->SetCurrentTab(index);
+    else
+        currentTab = std::clamp(index, 0, static_cast<int>(tabNames.size()) - 1);
+    Repaint();
+}
+
+// ---- Model ----
+
+void TPlaylistForm::Attach(playlist::PlaylistSet* set) {
+    if (set_ == set)
+        return;
+    StopLoader();
+    if (set_) {
+        set_->SetListener(nullptr);
+        set_->SetLoaderKick({});
+    }
+    set_ = set;
+    if (set_) {
+        set_->SetListener(this);
+        set_->SetPageRows(playlistGeometry().pageRows());
+    }
+    frameDirty_ = true;
+    update();
+}
+
+void TPlaylistForm::StartLoader(media::MediaInfoSource* info) {
+    if (!set_)
+        return;
+    StopLoader();
+    set_->SetMediaInfo(info);
+    // The worker only posts; the window thread applies the results and repaints. One posted call
+    // at a time is enough: it takes everything queued so far.
+    loader_ = std::make_unique<playlist::TPlaylistThread>(*set_, info, [this] {
+        if (!loaderPosted_.exchange(true))
+            QMetaObject::invokeMethod(this, &TPlaylistForm::ApplyLoaderResults,
+                                      Qt::QueuedConnection);
+    });
+    set_->SetLoaderKick([t = loader_.get()] { t->KickLoader(); });
+}
+
+void TPlaylistForm::StopLoader() {
+    if (!loader_)
+        return;
+    if (set_)
+        set_->SetLoaderKick({});
+    loader_->Stop();
+    loader_.reset();
+}
+
+void TPlaylistForm::ApplyLoaderResults() {
+    loaderPosted_.store(false);
+    if (set_)
+        set_->ApplyLoaderResults();
+}
+
+playlist::ReadReport TPlaylistForm::StartUp(const std::vector<std::string>& arguments,
+                                            const PlaylistWindowState& stored) {
+    if (!set_)
+        return {};
+    playlist::ReadReport report = playlist::LoadStoredPlaylists(*set_);
+    saveOnDestroy_ = report.ok;
+    if (!report.ok)
+        std::fprintf(stderr, "orvel: %s\n", report.error.c_str());
+    for (const auto& skipped : report.skipped)
+        std::fprintf(stderr, "orvel: playlist.spl: skipped %s\n", skipped.c_str());
+    set_->SetCurrentTab(stored.playlistIndex);
+    if (!arguments.empty()) {
+        // The files of the command line replace the shown playlist, in their order; the first
+        // one is selected and is the entry the first play starts.
+        set_->ClearPlaylist();
+        std::string error;
+        if (!set_->AddPaths(arguments, -1, &error))
+            std::fprintf(stderr, "orvel: %s\n", error.c_str());
+        if (set_->SelectFirst() == 0)
+            set_->SetCurrentEntry(0);
+    } else if (stored.entryIndex >= 0 && stored.entryIndex < set_->RowCount()) {
+        set_->SetCurrentEntry(stored.entryIndex);
+    }
+    set_->SetStartupPending(true);
+    set_->RenewShuffleOrder();
+    if (stored.width > 0 && stored.height > 0) {
+        resize(stored.width, stored.height);
+        move(stored.left, stored.top);
+    } else {
+        placeBelowMain_ = true;
+    }
+    return report;
+}
+
+PlaylistWindowState TPlaylistForm::State() const {
+    PlaylistWindowState s;
+    s.left = x();
+    s.top = y();
+    s.width = width();
+    s.height = height();
+    s.visible = shownByUser_;
+    if (set_) {
+        s.playlistIndex = set_->CurrentTab();
+        s.entryIndex = set_->CurrentEntry();
+    }
+    return s;
+}
+
+int TPlaylistForm::HandOverArgument(const std::string& path) {
+    if (!set_)
+        return -1;
+    const int result = set_->HandOver(path);
+    Repaint();
+    return result;
+}
+
+void TPlaylistForm::SetDialogs(std::unique_ptr<PlaylistDialogs> dialogs) {
+    if (dialogs)
+        dialogs_ = std::move(dialogs);
+}
+
+void TPlaylistForm::PlaylistChanged(unsigned) {
+    if (rendering_)
+        return;
+    dirty_ = true;
+    update();
+}
+
+// ---- Layout ----
+
+int TPlaylistForm::C() const {
+    return skin.tabcontainer.isNull() ? PlaylistGeometry::kFallbackStripHeight
+                                      : skin.tabcontainer.height();
+}
+
+int TPlaylistForm::TW() const {
+    return skin.tabbutton.isNull() ? PlaylistGeometry::kFallbackTabWidth : skin.tabbutton.width();
+}
+
+PlaylistGeometry TPlaylistForm::playlistGeometry() const {
+    PlaylistGeometry g;
+    g.W = width();
+    g.H = height();
+    g.T = T();
+    g.B = B();
+    g.L = L();
+    g.R = R();
+    g.S = S();
+    g.C = C();
+    g.TW = TW();
+    return g;
+}
 
 PlaylistFace TPlaylistForm::skinFace() {
     PlaylistFace f;
@@ -95,102 +387,50 @@ PlaylistFace TPlaylistForm::skinFace() {
     return f;
 }
 
-void TPlaylistForm::relayout() {
+void TPlaylistForm::layoutControls() {
     const int h = height();
     TOrvelButton* buttons[4] = {add, EkImgBtn2, EkImgBtn1, EkImgBtn3};
     for (int i = 0; i < 4; ++i)
         buttons[i]->move(buttons[i]->x(), h - skin.buttonBottom[i]);
     EkImgBtn6->move(width() - skin.closeRight, EkImgBtn6->y());
     scrollBar->SetPictures(skin.pltrackbar, skin.pltrackruler);
-    scrollBar->setGeometry(width() - S() - R(), T() + 24, S(), std::max(0, h - B() - T() - 24));
-    render();
-    update();
+    scrollBar->setGeometry(playlistGeometry().scrollBarRect());
+    if (set_)
+        set_->SetPageRows(playlistGeometry().pageRows());
+    laidOut_ = size();
+    frameDirty_ = true;
+}
+
+void TPlaylistForm::relayout() {
+    applyMinimumSize(false);
+    layoutControls();
+    Repaint();
 }
 
 void TPlaylistForm::resizeEvent(QResizeEvent*) {
-    relayout();
+    // The first visible row stays; the buttons keep their distance from the bottom edge.
+    layoutControls();
+    Repaint();
 }
 
-void TPlaylistForm::drawTabs(QImage& img) {
-    const QImage& tc = skin.tabcontainer;
-    const QImage& tb = skin.tabbutton;
-    if (tc.isNull())
-        return;
-    const int W = img.width(), Lw = L(), Rw = R(), Tt = T(), Ch = C();
-    QPainter p(&img);
-    p.drawImage(QRect(Lw, Tt, 40, Ch), tc, QRect(0, 0, 40, tc.height()));
-    p.drawImage(QRect(Lw + 40, Tt, W - Rw - 40 - (Lw + 40), Ch), tc,
-                QRect(40, 0, tc.width() - 80, tc.height()));
-    p.drawImage(QRect(W - Rw - 40, Tt, 40, Ch), tc, QRect(tc.width() - 40, 0, 40, tc.height()));
-    for (int i = 0; i < tabNames.size() && !tb.isNull(); ++i) {
-        QImage tab = tb.copy();
-        QPainter tp(&tab);
-        QFont f = font();
-        f.setBold(i == currentTab);
-        tp.setFont(f);
-        tp.setPen(skin.Normal);
-        const QString name = i == 0 ? QStringLiteral("Default") : tabNames[i];
-        tp.drawText(tab.rect(), Qt::AlignCenter,
-                    tp.fontMetrics().elidedText(name, Qt::ElideRight, tab.width() - 4));
-        tp.end();
-        p.drawImage(Lw + 3 + i * tb.width(), Tt, tab);
+void TPlaylistForm::showEvent(QShowEvent*) {
+    if (placeBelowMain_ && services.mainWindow) {
+        placeBelowMain_ = false;
+        const QRect main = services.mainWindow->frameGeometry();
+        move(main.left(), main.bottom() + 1);
     }
+    // The current entry comes into view (unless the user scrolled, the next paint does that).
+    if (set_ && set_->UserScrolled() && set_->CurrentEntry() >= 0)
+        set_->SetTopRowFromUser(set_->CurrentEntry());
+    shownByUser_ = true;
+    emit visibilityChanged(true);
 }
 
-void TPlaylistForm::render() {
-    const int W = width(), H = height();
-    offscreen_ = QImage(std::max(1, W), std::max(1, H), QImage::Format_RGB32);
-    offscreen_.fill(skin.NormalBG);
-    if (skin.pltop.isNull() || skin.plbottom.isNull()) {
+void TPlaylistForm::hideEvent(QHideEvent*) {
+    if (quitting_)
         return;
-    }
-    QPainter p(&offscreen_);
-    // 1. The top bar in five slices.
-    const QImage& top = skin.pltop;
-    const auto& ts = skin.top;
-    const int Tt = T();
-    const int w2 = ts[1].width(), w3 = ts[2].width();
-    const int M = roundEven((W - w2) / 2.0);
-    const int x5 = ts[4].left;
-    stretch(p, QRect(ts[0].left, ts[0].top, ts[0].width(), ts[0].height()), top, ts[0]);
-    stretch(p, QRect(ts[0].right, 0, M - ts[0].right, Tt), top, ts[1]);
-    stretch(p, QRect(M, 0, w3, Tt), top, ts[2]);
-    stretch(p, QRect(M + w3, 0, W + x5 - top.width() - (M + w3), Tt), top, ts[3]);
-    stretch(p, QRect(W + x5 - top.width(), 0, top.width() - x5, Tt), top, ts[4]);
-    // 2. The bottom bar in three slices.
-    const QImage& bottom = skin.plbottom;
-    const auto& bs = skin.bottom;
-    const int Bh = B();
-    stretch(p, QRect(bs[0].left, H - Bh, bs[0].width(), Bh), bottom, bs[0]);
-    const int x3 = W + bs[2].left - bottom.width();
-    stretch(p, QRect(bs[0].right, H - Bh, x3 - bs[0].right, Bh), bottom, bs[1]);
-    stretch(p, QRect(x3, H - Bh, W - x3, Bh), bottom, bs[2]);
-    // 3. Borders.
-    if (!skin.plleft.isNull())
-        p.drawImage(QRect(0, Tt, L(), H - Bh - Tt), skin.plleft);
-    if (!skin.plright.isNull())
-        p.drawImage(QRect(W - R(), Tt, R(), H - Bh - Tt), skin.plright);
-    // 4. The list's background.
-    p.fillRect(QRect(L(), Tt, W - R() - S() - L(), H - Bh - Tt), skin.NormalBG);
-    p.end();
-    drawTabs(offscreen_);
-    if (paintRows)
-        paintRows(offscreen_);
-    setMask(WindowRegionFromBitmap(offscreen_));
-}
-
-void TPlaylistForm::paintEvent(QPaintEvent*) {
-    if (offscreen_.size() != size())
-        render();
-    QPainter(this).drawImage(0, 0, offscreen_);
-}
-
-void TPlaylistForm::mousePressEvent(QMouseEvent* e) {
-    // Outside the list and the tabs the window is dragged as if by its caption.
-    const QPoint pos = e->position().toPoint();
-    const QRect list(L() + 4, T() + 2, width() - R() - S() - L() - 4, height() - B() - T() - 2);
-    if (e->button() == Qt::LeftButton && !list.contains(pos) && windowHandle())
-        windowHandle()->startSystemMove();
+    shownByUser_ = false;
+    emit visibilityChanged(false);
 }
 
 } // namespace orvel
