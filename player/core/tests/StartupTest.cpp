@@ -1,53 +1,26 @@
 // The real program started under a private X server.
 #include "orvel/platform/Ini.h"
 #include "orvel/testing/Process.h"
+#include "orvel/testing/ProgramCopy.h"
 #include "orvel/testing/TempDir.h"
 #include "orvel/testing/Xvfb.h"
 
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace orvel::testing;
 
 namespace {
 
-// A copy of the program folder the test may change.
-struct ProgramCopy {
-    TempDir dir;
-    std::string folder = dir.file("orvel/");
-    ProgramCopy() {
-        fs::copy(ORVEL_DIST, folder, fs::copy_options::recursive);
-        // What earlier runs of the build's own program folder may have written.
-        fs::remove_all(folder + "configs");
-        fs::remove(folder + "playlist.spl");
-        fs::remove(folder + "debug.log");
-        fs::create_directories(dir.file("runtime"));
-        fs::permissions(dir.file("runtime"), fs::perms::owner_all);
-    }
-    std::map<std::string, std::string> env(const XvfbServer& x) const {
-        return {{"DISPLAY", x.display()},
-                {"XDG_RUNTIME_DIR", dir.file("runtime")},
-                {"XDG_CONFIG_HOME", dir.file("config")},
-                {"XDG_CACHE_HOME", dir.file("cache")},
-                {"QT_QPA_PLATFORM", "xcb"}};
-    }
+struct DistCopy : ProgramCopy {
+    DistCopy() : ProgramCopy(ORVEL_DIST) {}
 };
 
-// Width and height of a window, from xdotool.
 std::pair<int, int> windowSize(const XvfbServer& x, const std::string& window) {
-    const auto r = x.client({"xdotool", "getwindowgeometry", "--shell", window});
-    int w = 0, h = 0;
-    std::istringstream in(r.output);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("WIDTH=", 0) == 0)
-            w = std::stoi(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0)
-            h = std::stoi(line.substr(7));
-    }
-    return {w, h};
+    const auto g = windowGeometry(x, window);
+    return {g.width, g.height};
 }
 
 } // namespace
@@ -56,7 +29,7 @@ TEST(Startup, AWinampSkinNamedInTheSettingsDressesThePlayer) {
     XvfbServer x;
     if (!x.started())
         GTEST_SKIP() << "Xvfb is not available";
-    ProgramCopy copy;
+    DistCopy copy;
     // The extension is recognised without regard to case.
     const std::string archive = copy.dir.file("Skin.WSZ");
     const auto zipped =
@@ -88,7 +61,7 @@ TEST(Startup, ABrokenSkinFileFallsBackToTheBuiltInSkinAndIsReported) {
     XvfbServer x;
     if (!x.started())
         GTEST_SKIP() << "Xvfb is not available";
-    ProgramCopy copy;
+    DistCopy copy;
     const std::string broken = copy.dir.write("Broken.skn", "MZ this is no resource module");
     fs::create_directories(copy.folder + "configs");
     orvel::platform::IniFile ini;
@@ -112,7 +85,7 @@ TEST(Startup, AMissingCompanionLibrarySaysSoAndEndsWithAnError) {
     XvfbServer x;
     if (!x.started())
         GTEST_SKIP() << "Xvfb is not available";
-    ProgramCopy copy;
+    DistCopy copy;
     fs::remove(copy.folder + "core/liborvel.so");
     BackgroundProcess orvel({copy.folder + "orvel"}, copy.dir.file("log"), copy.env(x));
     const std::string box = x.waitForWindow("Orvel Media Player", std::chrono::seconds(30));
@@ -130,7 +103,7 @@ TEST(Startup, ThePlayerStartsAndSavesItsSettingsWhenClosed) {
     XvfbServer x;
     if (!x.started())
         GTEST_SKIP() << "Xvfb is not available";
-    ProgramCopy copy;
+    DistCopy copy;
     fs::create_directories(copy.folder + "configs");
     orvel::platform::IniFile ini;
     ini.writeString("Settings", "PlayMode", "shuffle");
