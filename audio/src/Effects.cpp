@@ -1,0 +1,416 @@
+#include "Effects.h"
+
+#include <array>
+
+namespace orvel::audio {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- peaking equalizer ---------------------------------------------------------------------
+class PeakEq : public Effect {
+public:
+    static constexpr int kBands = 64;
+    explicit PeakEq(const Format& f) : format_(f) {}
+    uint32_t type() const override { return OA_FX_PEAKEQ; }
+
+    bool setParams(const void* params) override {
+        OA_FX_PEAKEQ_PARAMS p;
+        std::memcpy(&p, params, sizeof p);
+        if (p.lBand < 0 || p.lBand >= kBands || !std::isfinite(p.fCenter) || p.fCenter <= 0 ||
+            !std::isfinite(p.fGain) || !std::isfinite(p.fBandwidth) || !std::isfinite(p.fQ) ||
+            p.fBandwidth < 0 || p.fQ < 0 || (p.fQ == 0 && p.fBandwidth <= 0) || p.lChannel < -1 ||
+            p.lChannel >= static_cast<int>(format_.chans))
+            return failWith(OA_ERROR_ILLPARAM, false);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            control_[static_cast<size_t>(p.lBand)] = p;
+            used_[static_cast<size_t>(p.lBand)] = true;
+        }
+        boxes_[static_cast<size_t>(p.lBand)].store(p);
+        int top = bandsUsed_.load();
+        while (p.lBand + 1 > top && !bandsUsed_.compare_exchange_weak(top, p.lBand + 1)) {
+        }
+        return true;
+    }
+    bool getParams(void* params) override {
+        OA_FX_PEAKEQ_PARAMS p;
+        std::memcpy(&p, params, sizeof p);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (p.lBand < 0 || p.lBand >= kBands || !used_[static_cast<size_t>(p.lBand)])
+            return failWith(OA_ERROR_ILLPARAM, false);
+        std::memcpy(params, &control_[static_cast<size_t>(p.lBand)], sizeof p);
+        return true;
+    }
+
+    void process(float* s, size_t frames) override {
+        const int bands = bandsUsed_.load(std::memory_order_acquire);
+        const bool reset = resetRequested_.exchange(false);
+        const uint32_t ch = format_.chans;
+        for (int b = 0; b < bands; ++b) {
+            Band& band = bands_[static_cast<size_t>(b)];
+            OA_FX_PEAKEQ_PARAMS p;
+            if (boxes_[static_cast<size_t>(b)].fetch(p, band.seen))
+                configure(band, p);
+            if (reset)
+                band.f = Biquad{band.f.b0, band.f.b1, band.f.b2, band.f.a1, band.f.a2, {}, {}};
+            if (!band.active)
+                continue;
+            Biquad& q = band.f;
+            const uint32_t first = band.channel < 0 ? 0 : static_cast<uint32_t>(band.channel);
+            const uint32_t last = band.channel < 0 ? ch : first + 1;
+            for (uint32_t c = first; c < last; ++c) {
+                float z1 = q.z1[c], z2 = q.z2[c];
+                float* x = s + c;
+                for (size_t i = 0; i < frames; ++i, x += ch) {
+                    const float in = *x;
+                    const float out = q.b0 * in + z1;
+                    z1 = q.b1 * in - q.a1 * out + z2;
+                    z2 = q.b2 * in - q.a2 * out;
+                    *x = out;
+                }
+                // Flush denormals.
+                q.z1[c] = std::fabs(z1) < 1e-20f ? 0.0f : z1;
+                q.z2[c] = std::fabs(z2) < 1e-20f ? 0.0f : z2;
+            }
+        }
+    }
+
+private:
+    struct Band {
+        Biquad f;
+        bool active = false;
+        int channel = -1;
+        uint64_t seen = 0;
+    };
+    void configure(Band& band, const OA_FX_PEAKEQ_PARAMS& p) const {
+        band.channel = p.lChannel;
+        const double fs = format_.freq;
+        if (p.fGain == 0.0f || p.fCenter >= fs / 2) {
+            band.active = false;
+            return;
+        }
+        const double A = std::pow(10.0, p.fGain / 40.0);
+        const double w0 = 2 * kPi * p.fCenter / fs;
+        const double sn = std::sin(w0), cs = std::cos(w0);
+        double alpha;
+        if (p.fQ > 0)
+            alpha = sn / (2 * p.fQ);
+        else
+            alpha = sn * std::sinh(std::log(2.0) / 2 * p.fBandwidth * w0 / sn);
+        const double a0 = 1 + alpha / A;
+        Biquad& q = band.f;
+        q.b0 = static_cast<float>((1 + alpha * A) / a0);
+        q.b1 = static_cast<float>(-2 * cs / a0);
+        q.b2 = static_cast<float>((1 - alpha * A) / a0);
+        q.a1 = static_cast<float>(-2 * cs / a0);
+        q.a2 = static_cast<float>((1 - alpha / A) / a0);
+        if (!band.active) {
+            std::fill(std::begin(q.z1), std::end(q.z1), 0.0f);
+            std::fill(std::begin(q.z2), std::end(q.z2), 0.0f);
+        }
+        band.active = true;
+    }
+
+    Format format_;
+    std::mutex mutex_;
+    std::array<OA_FX_PEAKEQ_PARAMS, kBands> control_{};
+    std::array<bool, kBands> used_{};
+    std::array<ParamBox<OA_FX_PEAKEQ_PARAMS>, kBands> boxes_;
+    std::array<Band, kBands> bands_{};
+    std::atomic<int> bandsUsed_{0};
+};
+
+// ---- compressor ------------------------------------------------------------------------------
+class Compressor : public Effect {
+public:
+    explicit Compressor(const Format& f) : format_(f) { setParams(&control_); }
+    uint32_t type() const override { return OA_FX_COMPRESSOR; }
+    bool setParams(const void* params) override {
+        OA_FX_COMPRESSOR_PARAMS p;
+        std::memcpy(&p, params, sizeof p);
+        if (!std::isfinite(p.fGain) || !std::isfinite(p.fThreshold) || !std::isfinite(p.fRatio) ||
+            p.fRatio < 1 || !std::isfinite(p.fAttack) || p.fAttack < 0 ||
+            !std::isfinite(p.fRelease) || p.fRelease < 0)
+            return failWith(OA_ERROR_ILLPARAM, false);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            control_ = p;
+        }
+        box_.store(p);
+        return true;
+    }
+    bool getParams(void* params) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::memcpy(params, &control_, sizeof control_);
+        return true;
+    }
+    void process(float* s, size_t frames) override {
+        OA_FX_COMPRESSOR_PARAMS p;
+        if (box_.fetch(p, seen_)) {
+            gain_ = static_cast<float>(std::pow(10.0, p.fGain / 20.0));
+            threshold_ = p.fThreshold;
+            slope_ = 1.0f - 1.0f / p.fRatio;
+            const double fs = format_.freq;
+            attack_ =
+                static_cast<float>(std::exp(-1.0 / (std::max(0.01f, p.fAttack) * 0.001 * fs)));
+            release_ =
+                static_cast<float>(std::exp(-1.0 / (std::max(0.01f, p.fRelease) * 0.001 * fs)));
+        }
+        if (resetRequested_.exchange(false))
+            env_ = 0;
+        const uint32_t ch = format_.chans;
+        const size_t n = frames * ch;
+        if (slope_ <= 0.0f) { // ratio 1: a plain gain stage
+            if (gain_ != 1.0f) {
+                for (size_t i = 0; i < n; ++i)
+                    s[i] *= gain_;
+            }
+            return;
+        }
+        for (size_t i = 0; i < frames; ++i) {
+            float* x = s + i * ch;
+            float peak = 0;
+            for (uint32_t c = 0; c < ch; ++c)
+                peak = std::max(peak, std::fabs(x[c]));
+            const float coef = peak > env_ ? attack_ : release_;
+            env_ = coef * env_ + (1 - coef) * peak;
+            float g = gain_;
+            if (env_ > 1e-6f) {
+                const float level = 20.0f * std::log10(env_);
+                if (level > threshold_)
+                    g *= std::pow(10.0f, -(level - threshold_) * slope_ / 20.0f);
+            }
+            for (uint32_t c = 0; c < ch; ++c)
+                x[c] *= g;
+        }
+    }
+
+private:
+    Format format_;
+    std::mutex mutex_;
+    OA_FX_COMPRESSOR_PARAMS control_{0.0f, 0.0f, 1.0f, 10.0f, 200.0f, OA_FX_CHANALL};
+    ParamBox<OA_FX_COMPRESSOR_PARAMS> box_;
+    uint64_t seen_ = 0;
+    float gain_ = 1, threshold_ = 0, slope_ = 0, attack_ = 0, release_ = 0, env_ = 0;
+};
+
+// ---- echo ------------------------------------------------------------------------------------
+class Echo : public Effect {
+public:
+    explicit Echo(const Format& f) : format_(f) {
+        lineLength_ = static_cast<size_t>(f.freq * 2.0 + 2); // up to 2000 ms
+        lines_.assign(lineLength_ * f.chans, 0.0f);
+        setParams(&control_);
+    }
+    uint32_t type() const override { return OA_FX_ECHO; }
+    bool setParams(const void* params) override {
+        OA_FX_ECHO_PARAMS p;
+        std::memcpy(&p, params, sizeof p);
+        if (!(p.fWetDryMix >= 0 && p.fWetDryMix <= 100) ||
+            !(p.fFeedback >= 0 && p.fFeedback <= 100) ||
+            !(p.fLeftDelay >= 1 && p.fLeftDelay <= 2000) ||
+            !(p.fRightDelay >= 1 && p.fRightDelay <= 2000))
+            return failWith(OA_ERROR_ILLPARAM, false);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            control_ = p;
+        }
+        box_.store(p);
+        return true;
+    }
+    bool getParams(void* params) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::memcpy(params, &control_, sizeof control_);
+        return true;
+    }
+    void process(float* s, size_t frames) override {
+        OA_FX_ECHO_PARAMS p;
+        if (box_.fetch(p, seen_)) {
+            wet_ = p.fWetDryMix / 100.0f;
+            feedback_ = p.fFeedback / 100.0f;
+            delay_[0] = std::clamp<size_t>(
+                static_cast<size_t>(std::lround(p.fLeftDelay * 0.001 * format_.freq)), 1,
+                lineLength_ - 1);
+            delay_[1] = std::clamp<size_t>(
+                static_cast<size_t>(std::lround(p.fRightDelay * 0.001 * format_.freq)), 1,
+                lineLength_ - 1);
+            panDelay_ = p.lPanDelay != 0;
+        }
+        if (resetRequested_.exchange(false))
+            std::fill(lines_.begin(), lines_.end(), 0.0f);
+        const uint32_t ch = format_.chans;
+        const float dry = 1.0f - wet_;
+        for (size_t i = 0; i < frames; ++i) {
+            float* x = s + i * ch;
+            float delayed[kMaxChannels];
+            for (uint32_t c = 0; c < ch; ++c) {
+                const size_t d = delay_[c & 1];
+                const size_t at = (pos_ + lineLength_ - d) % lineLength_;
+                delayed[c] = lines_[at * ch + c];
+            }
+            for (uint32_t c = 0; c < ch; ++c) {
+                // With pan delay the repeats cross between the two sides.
+                const uint32_t from = (panDelay_ && ch >= 2) ? (c ^ 1u) % ch : c;
+                lines_[pos_ * ch + c] = x[c] + feedback_ * delayed[from];
+                x[c] = dry * x[c] + wet_ * delayed[c];
+            }
+            pos_ = (pos_ + 1) % lineLength_;
+        }
+    }
+
+private:
+    Format format_;
+    std::mutex mutex_;
+    OA_FX_ECHO_PARAMS control_{50.0f, 50.0f, 500.0f, 500.0f, 0};
+    ParamBox<OA_FX_ECHO_PARAMS> box_;
+    uint64_t seen_ = 0;
+    std::vector<float> lines_;
+    size_t lineLength_ = 0;
+    size_t pos_ = 0;
+    size_t delay_[2]{1, 1};
+    float wet_ = 0.5f, feedback_ = 0.5f;
+    bool panDelay_ = false;
+};
+
+// ---- reverb: parallel damped combs into series all-passes per channel -------------------------
+class Reverb : public Effect {
+public:
+    static constexpr int kCombs = 6;
+    static constexpr int kAllpasses = 2;
+    explicit Reverb(const Format& f) : format_(f) {
+        static constexpr int combTuning[kCombs] = {1116, 1188, 1277, 1356, 1422, 1491};
+        static constexpr int allpassTuning[kAllpasses] = {556, 441};
+        const double scale = f.freq / 44100.0;
+        for (uint32_t c = 0; c < f.chans; ++c) {
+            const int spread = (c & 1) ? 23 : 0;
+            for (int k = 0; k < kCombs; ++k) {
+                auto& comb = combs_[c][static_cast<size_t>(k)];
+                comb.buf.assign(
+                    static_cast<size_t>(std::max(1.0, (combTuning[k] + spread) * scale)), 0.0f);
+            }
+            for (int k = 0; k < kAllpasses; ++k) {
+                auto& ap = allpasses_[c][static_cast<size_t>(k)];
+                ap.buf.assign(
+                    static_cast<size_t>(std::max(1.0, (allpassTuning[k] + spread) * scale)), 0.0f);
+            }
+        }
+        setParams(&control_);
+    }
+    uint32_t type() const override { return OA_FX_REVERB; }
+    bool setParams(const void* params) override {
+        OA_FX_REVERB_PARAMS p;
+        std::memcpy(&p, params, sizeof p);
+        if (!(p.fInGain >= -96 && p.fInGain <= 0) || !(p.fReverbMix >= -96 && p.fReverbMix <= 0) ||
+            !(p.fReverbTime >= 0.001f && p.fReverbTime <= 3000) ||
+            !(p.fHighFreqRTRatio >= 0.001f && p.fHighFreqRTRatio <= 0.999f))
+            return failWith(OA_ERROR_ILLPARAM, false);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            control_ = p;
+        }
+        box_.store(p);
+        return true;
+    }
+    bool getParams(void* params) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::memcpy(params, &control_, sizeof control_);
+        return true;
+    }
+    void process(float* s, size_t frames) override {
+        OA_FX_REVERB_PARAMS p;
+        if (box_.fetch(p, seen_)) {
+            inGain_ = static_cast<float>(std::pow(10.0, p.fInGain / 20.0));
+            wet_ = static_cast<float>(std::pow(10.0, p.fReverbMix / 20.0));
+            damp_ = 0.4f * (1.0f - p.fHighFreqRTRatio);
+            const double rt = p.fReverbTime / 1000.0;
+            for (uint32_t c = 0; c < format_.chans; ++c) {
+                for (auto& comb : combs_[c]) {
+                    const double len = static_cast<double>(comb.buf.size()) / format_.freq;
+                    comb.feedback = static_cast<float>(std::pow(10.0, -3.0 * len / rt));
+                }
+            }
+        }
+        if (resetRequested_.exchange(false)) {
+            for (uint32_t c = 0; c < format_.chans; ++c) {
+                for (auto& comb : combs_[c])
+                    std::fill(comb.buf.begin(), comb.buf.end(), 0.0f), comb.store = 0;
+                for (auto& ap : allpasses_[c])
+                    std::fill(ap.buf.begin(), ap.buf.end(), 0.0f);
+            }
+        }
+        if (wet_ < 1e-5f)
+            return; // -96 dB: nothing audible to add
+        const uint32_t ch = format_.chans;
+        const float dry = 1.0f - wet_;
+        const float inScale = inGain_ * 0.015f;
+        for (uint32_t c = 0; c < ch; ++c) {
+            auto& combs = combs_[c];
+            auto& aps = allpasses_[c];
+            float* x = s + c;
+            for (size_t i = 0; i < frames; ++i, x += ch) {
+                const float in = *x * inScale;
+                float out = 0;
+                for (auto& comb : combs) {
+                    float& slot = comb.buf[comb.pos];
+                    const float y = slot;
+                    comb.store = y * (1 - damp_) + comb.store * damp_;
+                    if (std::fabs(comb.store) < 1e-20f)
+                        comb.store = 0;
+                    slot = in + comb.store * comb.feedback;
+                    if (++comb.pos == comb.buf.size())
+                        comb.pos = 0;
+                    out += y;
+                }
+                for (auto& ap : aps) {
+                    float& slot = ap.buf[ap.pos];
+                    const float b = slot;
+                    slot = out + b * 0.5f;
+                    out = b - out;
+                    if (++ap.pos == ap.buf.size())
+                        ap.pos = 0;
+                }
+                *x = dry * *x + wet_ * out * 3.0f;
+            }
+        }
+    }
+
+private:
+    struct Comb {
+        std::vector<float> buf;
+        size_t pos = 0;
+        float store = 0;
+        float feedback = 0.8f;
+    };
+    struct Allpass {
+        std::vector<float> buf;
+        size_t pos = 0;
+    };
+    Format format_;
+    std::mutex mutex_;
+    OA_FX_REVERB_PARAMS control_{0.0f, 0.0f, 1000.0f, 0.001f};
+    ParamBox<OA_FX_REVERB_PARAMS> box_;
+    uint64_t seen_ = 0;
+    std::array<std::array<Comb, kCombs>, kMaxChannels> combs_;
+    std::array<std::array<Allpass, kAllpasses>, kMaxChannels> allpasses_;
+    float inGain_ = 1, wet_ = 1, damp_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Effect> Effect::create(uint32_t type, const Format& format) {
+    switch (type) {
+    case OA_FX_PEAKEQ:
+        return std::make_unique<PeakEq>(format);
+    case OA_FX_COMPRESSOR:
+        return std::make_unique<Compressor>(format);
+    case OA_FX_ECHO:
+        return std::make_unique<Echo>(format);
+    case OA_FX_REVERB:
+        return std::make_unique<Reverb>(format);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace orvel::audio
