@@ -35,14 +35,14 @@ public:
     const char* tags(uint32_t type);
     int64_t filePosition(uint32_t mode);
 
+    struct Impl; // shared with the download thread
+
 private:
     NetStream() = default;
     bool connect(const std::string& url, bool statusLines, int& error);
-    void downloadLoop();
-    void decodeLoop(Channel* channel, FrameRing* ring, uint32_t channelHandle);
-    int readAudio(uint8_t* buf, int size); // for the decoder: blocks up to the timeout
+    static void downloadLoopOf(Impl& d);
+    void decodeLoop(Channel* channel, FrameRing* ring);
 
-    struct Impl;
     std::shared_ptr<Impl> d_;
     Format format_;
     std::unique_ptr<FfmpegSource> decoder_;
