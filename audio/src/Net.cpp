@@ -1,6 +1,7 @@
 #include "Net.h"
 
 #include "Core.h"
+#include "IcyParse.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -219,83 +220,42 @@ bool NetStream::connect(const std::string& text, bool statusLines, int& error) {
                    static_cast<int>(request.size()));
         avio_flush(d.io);
 
-        // Response head: lines up to an empty one, at most 100 lines of 8 KiB.
-        std::vector<std::string> lines;
-        std::string line;
+        // Response head: lines up to an empty one.
+        HeadParser parser;
         std::vector<uint8_t> chunk(16384);
-        bool headDone = false;
         d.pending.clear();
-        while (!headDone) {
+        for (;;) {
             const int n = avio_read_partial(d.io, chunk.data(), static_cast<int>(chunk.size()));
             if (n <= 0) {
                 error = Clock::now() > d.deadline ? OA_ERROR_TIMEOUT : OA_ERROR_FILEOPEN;
                 return false;
             }
-            for (int i = 0; i < n; ++i) {
-                if (headDone) {
-                    d.pending.push_back(chunk[static_cast<size_t>(i)]);
-                    continue;
-                }
-                const char c = static_cast<char>(chunk[static_cast<size_t>(i)]);
-                if (c == '\n') {
-                    if (!line.empty() && line.back() == '\r')
-                        line.pop_back();
-                    if (line.empty()) {
-                        headDone = true;
-                        continue;
-                    }
-                    lines.push_back(line);
-                    line.clear();
-                    if (lines.size() > 100) {
-                        error = OA_ERROR_FILEFORM;
-                        return false;
-                    }
-                } else if (c == '\0' || line.size() > 8192) {
-                    error = OA_ERROR_FILEFORM;
-                    return false;
-                } else {
-                    line += c;
-                }
+            size_t used = 0;
+            const auto r = parser.feed(chunk.data(), static_cast<size_t>(n), used);
+            if (r == HeadParser::Bad) {
+                error = OA_ERROR_FILEFORM;
+                return false;
+            }
+            if (r == HeadParser::Done) {
+                d.pending.assign(chunk.begin() + static_cast<ptrdiff_t>(used), chunk.begin() + n);
+                break;
             }
         }
-        if (lines.empty()) {
+        ResponseHead head;
+        if (!parser.finish(head)) {
             error = OA_ERROR_FILEFORM;
             return false;
         }
         if (statusLines && d.proc) {
-            for (const auto& l : lines)
+            for (const auto& l : head.lines)
                 d.proc(l.c_str(), 0, d.user);
         }
-        const std::string& status = lines[0];
-        const bool icy = startsWithNoCase(status, "ICY ");
-        if (!icy && !startsWithNoCase(status, "HTTP/")) {
-            error = OA_ERROR_FILEFORM;
-            return false;
-        }
-        const size_t sp = status.find(' ');
-        const int code = sp == std::string::npos ? 0 : std::atoi(status.c_str() + sp + 1);
-        std::string redirect;
-        d.httpTags.clear();
-        d.icyTags.clear();
-        d.contentLength = -1;
-        d.metaint = 0;
-        for (const auto& l : lines) {
-            d.httpTags += l;
-            d.httpTags += '\0';
-            if (icy || startsWithNoCase(l, "icy-")) {
-                d.icyTags += l;
-                d.icyTags += '\0';
-            }
-            if (startsWithNoCase(l, "content-length:"))
-                d.contentLength = std::strtoll(headerValue(l).c_str(), nullptr, 10);
-            else if (startsWithNoCase(l, "icy-metaint:"))
-                d.metaint = static_cast<uint32_t>(std::min<long long>(
-                    std::max<long long>(0, std::atoll(headerValue(l).c_str())), 1 << 24));
-            else if (startsWithNoCase(l, "location:"))
-                redirect = headerValue(l);
-        }
-        d.httpTags += '\0';
-        d.icyTags += '\0';
+        const int code = head.code;
+        std::string redirect = head.location;
+        d.httpTags = head.httpTags;
+        d.icyTags = head.icyTags;
+        d.contentLength = head.contentLength;
+        d.metaint = head.metaint;
         if (code >= 300 && code < 400 && !redirect.empty()) {
             if (redirect[0] == '/')
                 redirect = std::string(url.tls ? "https://" : "http://") + url.host + ":" +
@@ -307,8 +267,6 @@ bool NetStream::connect(const std::string& text, bool statusLines, int& error) {
             error = OA_ERROR_FILEOPEN;
             return false;
         }
-        if (d.contentLength < 0 || d.contentLength > (int64_t{1} << 50))
-            d.contentLength = -1;
         return true;
     }
     error = OA_ERROR_FILEOPEN; // too many redirects
@@ -367,70 +325,28 @@ std::shared_ptr<NetStream> NetStream::open(const std::string& url, uint32_t offs
 }
 
 void NetStream::downloadLoopOf(Impl& d) {
-    uint32_t untilMeta = d.metaint;
-    // Metadata block: length byte, then that many 16-byte units.
-    std::string meta;
-    size_t metaLeft = 0;
-    bool inMeta = false;
-    auto consume = [&](const uint8_t* p, size_t n) -> bool {
-        while (n > 0) {
-            if (inMeta) {
-                if (metaLeft == 0) { // the length byte
-                    metaLeft = static_cast<size_t>(*p) * 16;
-                    ++p;
-                    --n;
-                    meta.clear();
-                    if (metaLeft == 0) {
-                        inMeta = false;
-                        untilMeta = d.metaint;
-                    }
-                    continue;
-                }
-                const size_t k = std::min(metaLeft, n);
-                meta.append(reinterpret_cast<const char*>(p), k);
-                p += k;
-                n -= k;
-                metaLeft -= k;
-                if (metaLeft == 0) {
-                    inMeta = false;
-                    untilMeta = d.metaint;
-                    const size_t end = meta.find('\0');
-                    if (end != std::string::npos)
-                        meta.resize(end);
-                    bool changed = false;
-                    {
-                        std::lock_guard<std::mutex> lock(d.mutex);
-                        if (!d.haveMeta || d.metas[d.metaIndex] != meta) {
-                            d.metaIndex = d.haveMeta ? (d.metaIndex + 1) % d.metas.size() : 0;
-                            d.metas[d.metaIndex] = meta;
-                            d.haveMeta = true;
-                            changed = true;
-                        }
-                    }
-                    const uint32_t ch = d.channel.load();
-                    if (changed && ch)
-                        Core::get().syncs.post(Event{kEventMeta, ch, 0});
-                }
-                continue;
-            }
-            const size_t k = d.metaint ? std::min<size_t>(untilMeta, n) : n;
-            if (d.proc && !d.stop.load())
-                d.proc(p, static_cast<uint32_t>(k), d.user);
-            if (!store(d, p, k))
-                return false;
-            p += k;
-            n -= k;
-            if (d.metaint) {
-                untilMeta -= static_cast<uint32_t>(k);
-                if (untilMeta == 0) {
-                    inMeta = true;
-                    metaLeft = 0;
-                }
+    IcyDemuxer demux(d.metaint);
+    auto audio = [&d](const uint8_t* p, size_t n) {
+        if (d.proc && !d.stop.load())
+            d.proc(p, static_cast<uint32_t>(n), d.user);
+        return store(d, p, n);
+    };
+    auto meta = [&d](const std::string& text) {
+        bool changed = false;
+        {
+            std::lock_guard<std::mutex> lock(d.mutex);
+            if (!d.haveMeta || d.metas[d.metaIndex] != text) {
+                d.metaIndex = d.haveMeta ? (d.metaIndex + 1) % d.metas.size() : 0;
+                d.metas[d.metaIndex] = text;
+                d.haveMeta = true;
+                changed = true;
             }
         }
-        return true;
+        const uint32_t ch = d.channel.load();
+        if (changed && ch)
+            Core::get().syncs.post(Event{kEventMeta, ch, 0});
     };
-    bool ok = consume(d.pending.data(), d.pending.size());
+    bool ok = demux.feed(d.pending.data(), d.pending.size(), audio, meta);
     d.pending.clear();
     std::vector<uint8_t> chunk(16384);
     // From here on only stopping interrupts; stalls end through the read timeout.
@@ -439,7 +355,7 @@ void NetStream::downloadLoopOf(Impl& d) {
         const int n = avio_read_partial(d.io, chunk.data(), static_cast<int>(chunk.size()));
         if (n <= 0)
             break;
-        ok = consume(chunk.data(), static_cast<size_t>(n));
+        ok = demux.feed(chunk.data(), static_cast<size_t>(n), audio, meta);
     }
     if (d.proc && !d.stop.load())
         d.proc(nullptr, 0, d.user);
