@@ -40,6 +40,7 @@ const OA_ADDON_HOST& hostTable() {
         OA_ChannelSetPosition,
         OA_ChannelBytes2Seconds,
         OA_ChannelSeconds2Bytes,
+        OA_ChannelFlush,
     };
     return host;
 }

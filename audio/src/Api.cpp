@@ -237,12 +237,15 @@ OA_API OA_BOOL OA_Init(int device, uint32_t freq, uint32_t flags, void*, const v
 OA_API OA_BOOL OA_Free(void) {
     return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
         Core& core = Core::get();
+        std::unique_ptr<Output> output;
         {
             std::lock_guard<std::mutex> lock(core.deviceMutex);
             if (!core.mixer)
                 return failWith(OA_ERROR_INIT, 0);
-            core.output.reset(); // no more mixing after this
+            output = std::move(core.output);
         }
+        // Closed outside the lock: a hook still running in the last mixing cycle may call us.
+        output.reset(); // no more mixing after this
         core.feeder.stop();
         for (auto& ch : core.snapshot())
             core.freeChannel(ch->handle);
@@ -295,7 +298,7 @@ OA_API OA_BOOL OA_GetInfo(OA_INFO* info) {
         if (!info)
             return failWith(OA_ERROR_ILLPARAM, 0);
         std::lock_guard<std::mutex> lock(core.deviceMutex);
-        if (!core.mixer)
+        if (!core.mixer || !core.output)
             return failWith(OA_ERROR_INIT, 0);
         info->flags = OA_INFO_EMULATED;
         info->minrate = kMinRate;
@@ -360,7 +363,7 @@ OA_API OA_BOOL OA_DeviceRender(float* out, uint32_t frames) {
         Mixer* mixer = nullptr;
         {
             std::lock_guard<std::mutex> lock(core.deviceMutex);
-            if (!core.mixer)
+            if (!core.mixer || !core.output)
                 return failWith(OA_ERROR_INIT, 0);
             if (!core.output->manual())
                 return failWith(OA_ERROR_NOTAVAIL, 0);
@@ -887,6 +890,15 @@ OA_API uint32_t OA_ChannelGetData(OA_CHANNEL handle, void* buffer, uint32_t leng
         if (!ch)
             return 0xFFFFFFFFu;
         return channelData(*ch, buffer, length);
+    });
+}
+
+OA_API OA_BOOL OA_ChannelFlush(OA_CHANNEL handle) {
+    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
+        auto ch = Core::get().findOrFail(handle);
+        if (!ch)
+            return 0;
+        return channelFlush(*ch) ? ok(1) : 0;
     });
 }
 

@@ -193,6 +193,7 @@ Channel*& currentPuller();
 // Shared by the API: starts/stops a channel, moves it.
 bool channelPlay(Channel& ch, bool restart);
 bool channelSeek(Channel& ch, int64_t frame);
+bool channelFlush(Channel& ch);
 uint32_t pullDecode(Channel& ch, void* out, uint32_t bytes, bool asFloat);
 uint32_t channelData(Channel& ch, void* buffer, uint32_t length);
 // which: 0 every matching sync, 1 mix-time ones only, 2 all but mix-time ones.

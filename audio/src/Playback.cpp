@@ -87,6 +87,33 @@ bool channelSeek(Channel& ch, int64_t frame) {
     return true;
 }
 
+bool channelFlush(Channel& ch) {
+    if (ch.decode || !ch.ring.allocated())
+        return failWith(OA_ERROR_DECODE, false);
+    BusyToken busy(ch);
+    ch.seekSerial.fetch_add(1);
+    std::unique_lock<std::mutex> pushLock(ch.pushMutex, std::defer_lock);
+    std::unique_lock<std::mutex> sourceLock(ch.sourceMutex, std::defer_lock);
+    if (ch.isPush)
+        pushLock.lock();
+    else
+        sourceLock.lock();
+    if (!ch.ringFed && !ch.isUser && ch.source) {
+        // Decoded ahead: go back to what was heard so nothing is skipped.
+        const int64_t heard = ch.heardPos.load();
+        if (ch.source->seek(heard))
+            ch.ring.clear();
+        setPositions(ch, heard);
+        return true;
+    }
+    const bool ended = ch.ring.ended.load();
+    ch.ring.clear();
+    ch.ring.ended.store(ended && ch.ringFed);
+    ch.procPos.store(ch.heardPos.load());
+    ch.resetProcessing.store(true);
+    return true;
+}
+
 bool channelPlay(Channel& ch, bool restart) {
     if (ch.decode)
         return failWith(OA_ERROR_DECODE, false);

@@ -105,6 +105,11 @@ TEST_F(Playback, PlayPauseStopAndPositionFollowTime) {
     EXPECT_NEAR(seconds(h), 2.0, 0.001);
     render(kRate / 10);
     EXPECT_NEAR(seconds(h), 2.1, 0.01);
+    // Dropping what was decoded ahead keeps the place.
+    ASSERT_TRUE(OA_ChannelFlush(h));
+    EXPECT_NEAR(seconds(h), 2.1, 0.01);
+    render(kRate / 10);
+    EXPECT_NEAR(seconds(h), 2.2, 0.01);
     ASSERT_TRUE(OA_ChannelStop(h));
     EXPECT_EQ(OA_ChannelIsActive(h), static_cast<uint32_t>(OA_ACTIVE_STOPPED));
     ASSERT_TRUE(OA_ChannelPlay(h, 1)); // restart from the beginning
@@ -267,7 +272,12 @@ TEST_F(Playback, UserPushLinkedAndAutoFreedStreams) {
     EXPECT_EQ(OA_ChannelIsActive(push), static_cast<uint32_t>(OA_ACTIVE_PLAYING));
     const auto out = render(2048);
     EXPECT_NEAR(out[2 * 1000], (1000 - 500) / 32768.0, 1e-4);
-    render(4410); // the push stream runs dry: stalled, not ended
+    // A flush drops what the push stream still held.
+    ASSERT_TRUE(OA_ChannelFlush(push));
+    EXPECT_EQ(OA_ChannelGetData(push, nullptr, OA_DATA_AVAILABLE), 0u);
+    EXPECT_EQ(OA_StreamPutData(push, data.data(), static_cast<uint32_t>(data.size() * 2)),
+              4410 * 4);
+    render(6000); // the push stream runs dry: stalled, not ended
     EXPECT_EQ(OA_ChannelIsActive(push), static_cast<uint32_t>(OA_ACTIVE_STALLED));
     EXPECT_GT(OA_StreamPutData(push, data.data(),
                                static_cast<uint32_t>(data.size() * 2) | OA_STREAMPROC_END),

@@ -372,6 +372,11 @@ OA_API OA_BOOL OA_FXReset(OA_FX handle);
  * Returns the bytes written (FFT: bytes consumed), -1 (as uint32_t) with an error. */
 OA_API uint32_t OA_ChannelGetData(OA_CHANNEL handle, void* buffer, uint32_t length);
 
+/* Drops what a playing channel has decoded ahead and not yet played, so the next sound heard is
+ * fresh data from its source (what the video add-on does where it silenced a sound buffer). The
+ * position stays at what was heard. */
+OA_API OA_BOOL OA_ChannelFlush(OA_CHANNEL handle);
+
 /* Links: starting, pausing or stopping one channel does the same to the linked one. */
 OA_API OA_BOOL OA_ChannelSetLink(OA_CHANNEL handle, OA_CHANNEL chan);
 OA_API OA_BOOL OA_ChannelRemoveLink(OA_CHANNEL handle, OA_CHANNEL chan);
@@ -416,7 +421,7 @@ typedef struct OA_ADDON_HOST {
     void (*setError)(int code);
     /* Creates a channel: a user stream when proc is a procedure, a silent stream when proc is
      * NULL, with `funcs` answering for it (funcs and inst may be NULL). */
-    OA_CHANNEL (*createStream)
+    OA_CHANNEL(*createStream)
     (uint32_t freq, uint32_t chans, uint32_t flags, OA_STREAMPROC proc, void* user,
      const OA_ADDON_FUNCTIONS* funcs, void* inst);
     /* Name (UTF-8 path) of the file being opened; valid during streamCreate. */
@@ -430,7 +435,7 @@ typedef struct OA_ADDON_HOST {
     uint32_t (*getVersion)(void);
     OA_BOOL (*setConfig)(uint32_t option, uint32_t value);
     uint32_t (*getConfig)(uint32_t option);
-    OA_CHANNEL (*streamCreate)
+    OA_CHANNEL(*streamCreate)
     (uint32_t freq, uint32_t chans, uint32_t flags, OA_STREAMPROC proc, void* user);
     int32_t (*streamPutData)(OA_CHANNEL handle, const void* buffer, uint32_t length);
     OA_BOOL (*streamFree)(OA_CHANNEL handle);
@@ -439,12 +444,13 @@ typedef struct OA_ADDON_HOST {
     OA_BOOL (*channelSetLink)(OA_CHANNEL handle, OA_CHANNEL chan);
     uint32_t (*channelIsActive)(OA_CHANNEL handle);
     OA_BOOL (*channelGetAttribute)(OA_CHANNEL handle, uint32_t attrib, float* value);
-    OA_SYNC (*channelSetSync)
+    OA_SYNC(*channelSetSync)
     (OA_CHANNEL handle, uint32_t type, uint64_t param, OA_SYNCPROC proc, void* user);
     int64_t (*channelGetPosition)(OA_CHANNEL handle, uint32_t mode);
     OA_BOOL (*channelSetPosition)(OA_CHANNEL handle, uint64_t pos, uint32_t mode);
     double (*channelBytes2Seconds)(OA_CHANNEL handle, int64_t pos);
     int64_t (*channelSeconds2Bytes)(OA_CHANNEL handle, double seconds);
+    OA_BOOL (*channelFlush)(OA_CHANNEL handle);
 } OA_ADDON_HOST;
 
 typedef struct OA_ADDON {
