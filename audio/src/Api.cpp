@@ -19,6 +19,16 @@ template <class T, class F> T guarded(T onError, F&& f) {
     }
 }
 
+// Runs `f` with the channel of `handle` (OA_ERROR_HANDLE and `onError` when there is none).
+template <class T, class F> T withChannel(uint32_t handle, T onError, F&& f) {
+    return guarded<T>(onError, [&]() -> T {
+        auto ch = Core::get().findOrFail(handle);
+        if (!ch)
+            return onError;
+        return f(ch);
+    });
+}
+
 template <class T> T ok(T v) {
     setError(OA_OK);
     return v;
@@ -432,10 +442,7 @@ OA_API OA_CHANNEL OA_StreamCreate(uint32_t freq, uint32_t chans, uint32_t flags,
 }
 
 OA_API int32_t OA_StreamPutData(OA_CHANNEL handle, const void* buffer, uint32_t length) {
-    return guarded<int32_t>(-1, [&]() -> int32_t {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return -1;
+    return withChannel<int32_t>(handle, -1, [&](std::shared_ptr<Channel>& ch) -> int32_t {
         if (!ch->isPush)
             return failWith(OA_ERROR_NOTAVAIL, -1);
         const bool end = (length & OA_STREAMPROC_END) != 0;
@@ -471,10 +478,7 @@ OA_API OA_BOOL OA_StreamFree(OA_CHANNEL handle) {
 }
 
 OA_API int64_t OA_StreamGetFilePosition(OA_CHANNEL handle, uint32_t mode) {
-    return guarded<int64_t>(-1, [&]() -> int64_t {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return -1;
+    return withChannel<int64_t>(handle, -1, [&](std::shared_ptr<Channel>& ch) -> int64_t {
         if (mode > OA_FILEPOS_END)
             return failWith(OA_ERROR_ILLTYPE, -1);
         if (ch->net)
@@ -492,10 +496,7 @@ OA_API int64_t OA_StreamGetFilePosition(OA_CHANNEL handle, uint32_t mode) {
 // ---- channels ---------------------------------------------------------------------------------
 
 OA_API OA_BOOL OA_ChannelPlay(OA_CHANNEL handle, OA_BOOL restart) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0;
+    return withChannel<OA_BOOL>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_BOOL {
         const bool r = linkedDo(*ch, [&](Channel& c) { return channelPlay(c, restart != 0); });
         if (r)
             setError(OA_OK);
@@ -504,10 +505,7 @@ OA_API OA_BOOL OA_ChannelPlay(OA_CHANNEL handle, OA_BOOL restart) {
 }
 
 OA_API OA_BOOL OA_ChannelPause(OA_CHANNEL handle) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0;
+    return withChannel<OA_BOOL>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_BOOL {
         const bool r = linkedDo(*ch, [](Channel& c) {
             if (c.decode)
                 return failWith(OA_ERROR_DECODE, false);
@@ -523,10 +521,7 @@ OA_API OA_BOOL OA_ChannelPause(OA_CHANNEL handle) {
 }
 
 OA_API OA_BOOL OA_ChannelStop(OA_CHANNEL handle) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0;
+    return withChannel<OA_BOOL>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_BOOL {
         linkedDo(*ch, [](Channel& c) {
             const int was = c.state.exchange(kStopped);
             if (was != kStopped && (c.flags.load() & OA_STREAM_AUTOFREE))
@@ -593,10 +588,7 @@ OA_API uint32_t OA_ChannelFlags(OA_CHANNEL handle, uint32_t flags, uint32_t mask
 }
 
 OA_API int64_t OA_ChannelGetLength(OA_CHANNEL handle, uint32_t mode) {
-    return guarded<int64_t>(-1, [&]() -> int64_t {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return -1;
+    return withChannel<int64_t>(handle, -1, [&](std::shared_ptr<Channel>& ch) -> int64_t {
         if (mode != OA_POS_BYTE)
             return failWith(OA_ERROR_NOTAVAIL, -1);
         const int64_t frames = ch->lengthFrames();
@@ -622,10 +614,7 @@ OA_API int64_t OA_ChannelGetPosition(OA_CHANNEL handle, uint32_t mode) {
 }
 
 OA_API OA_BOOL OA_ChannelSetPosition(OA_CHANNEL handle, uint64_t pos, uint32_t mode) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0;
+    return withChannel<OA_BOOL>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_BOOL {
         if (mode != OA_POS_BYTE)
             return failWith(OA_ERROR_NOTAVAIL, 0);
         if (pos > static_cast<uint64_t>(INT64_MAX))
@@ -657,10 +646,7 @@ OA_API int64_t OA_ChannelSeconds2Bytes(OA_CHANNEL handle, double seconds) {
 }
 
 OA_API OA_BOOL OA_ChannelSetAttribute(OA_CHANNEL handle, uint32_t attrib, float value) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0;
+    return withChannel<OA_BOOL>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_BOOL {
         const int a = attrIndex(attrib);
         if (a < 0)
             return failWith(OA_ERROR_ILLTYPE, 0);
@@ -697,10 +683,7 @@ OA_API OA_BOOL OA_ChannelGetAttribute(OA_CHANNEL handle, uint32_t attrib, float*
 
 OA_API OA_BOOL OA_ChannelSlideAttribute(OA_CHANNEL handle, uint32_t attrib, float value,
                                         uint32_t time) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0;
+    return withChannel<OA_BOOL>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_BOOL {
         const int a = attrIndex(attrib);
         if (a < 0)
             return failWith(OA_ERROR_ILLTYPE, 0);
@@ -801,10 +784,7 @@ bool removeEntry(Channel& ch, uint32_t handle, bool effect) {
 extern "C" {
 
 OA_API OA_DSP OA_ChannelSetDSP(OA_CHANNEL handle, OA_DSPPROC proc, void* user, int priority) {
-    return guarded<OA_DSP>(0, [&]() -> OA_DSP {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0u;
+    return withChannel<OA_DSP>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_DSP {
         if (!proc)
             return failWith(OA_ERROR_ILLPARAM, 0u);
         auto e = std::make_shared<ChainEntry>();
@@ -817,19 +797,13 @@ OA_API OA_DSP OA_ChannelSetDSP(OA_CHANNEL handle, OA_DSPPROC proc, void* user, i
 }
 
 OA_API OA_BOOL OA_ChannelRemoveDSP(OA_CHANNEL handle, OA_DSP dsp) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0;
+    return withChannel<OA_BOOL>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_BOOL {
         return removeEntry(*ch, dsp, false) ? ok(1) : 0;
     });
 }
 
 OA_API OA_FX OA_ChannelSetFX(OA_CHANNEL handle, uint32_t type, int priority) {
-    return guarded<OA_FX>(0, [&]() -> OA_FX {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0u;
+    return withChannel<OA_FX>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_FX {
         auto effect = Effect::create(type, ch->format);
         if (!effect)
             return failWith(OA_ERROR_ILLTYPE, 0u);
@@ -843,10 +817,7 @@ OA_API OA_FX OA_ChannelSetFX(OA_CHANNEL handle, uint32_t type, int priority) {
 }
 
 OA_API OA_BOOL OA_ChannelRemoveFX(OA_CHANNEL handle, OA_FX fx) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0;
+    return withChannel<OA_BOOL>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_BOOL {
         if (!removeEntry(*ch, fx, true))
             return 0;
         Core::get().dropFx(fx);
@@ -885,19 +856,13 @@ OA_API OA_BOOL OA_FXReset(OA_FX handle) {
 }
 
 OA_API uint32_t OA_ChannelGetData(OA_CHANNEL handle, void* buffer, uint32_t length) {
-    return guarded<uint32_t>(0xFFFFFFFFu, [&]() -> uint32_t {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0xFFFFFFFFu;
-        return channelData(*ch, buffer, length);
-    });
+    return withChannel<uint32_t>(
+        handle, 0xFFFFFFFFu,
+        [&](std::shared_ptr<Channel>& ch) -> uint32_t { return channelData(*ch, buffer, length); });
 }
 
 OA_API OA_BOOL OA_ChannelFlush(OA_CHANNEL handle) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto ch = Core::get().findOrFail(handle);
-        if (!ch)
-            return 0;
+    return withChannel<OA_BOOL>(handle, 0, [&](std::shared_ptr<Channel>& ch) -> OA_BOOL {
         return channelFlush(*ch) ? ok(1) : 0;
     });
 }

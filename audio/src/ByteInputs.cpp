@@ -13,6 +13,23 @@ extern "C" {
 namespace orvel::audio {
 namespace {
 
+// Moves `pos` within [0, size] as fseek would; AVSEEK_SIZE asks for the size.
+int64_t seekWithin(int64_t& pos, int64_t size, int64_t offset, int whence) {
+    if (whence == AVSEEK_SIZE)
+        return size;
+    int64_t to = offset;
+    if (whence == SEEK_CUR)
+        to = pos + offset;
+    else if (whence == SEEK_END)
+        to = size + offset;
+    else if (whence != SEEK_SET)
+        return -1;
+    if (to < 0 || to > size)
+        return -1;
+    pos = to;
+    return pos;
+}
+
 // A window [base, base + size) of an open file, read with pread so positions are ours alone.
 class FileInput : public ByteInput {
 public:
@@ -33,19 +50,7 @@ public:
         }
     }
     int64_t seek(int64_t offset, int whence) override {
-        if (whence == AVSEEK_SIZE)
-            return size_;
-        int64_t to = offset;
-        if (whence == SEEK_CUR)
-            to = pos_ + offset;
-        else if (whence == SEEK_END)
-            to = size_ + offset;
-        else if (whence != SEEK_SET)
-            return -1;
-        if (to < 0 || to > size_)
-            return -1;
-        pos_ = to;
-        return pos_;
+        return seekWithin(pos_, size_, offset, whence);
     }
     bool seekable() const override { return true; }
 
@@ -69,19 +74,7 @@ public:
         return static_cast<int>(n);
     }
     int64_t seek(int64_t offset, int whence) override {
-        if (whence == AVSEEK_SIZE)
-            return size_;
-        int64_t to = offset;
-        if (whence == SEEK_CUR)
-            to = pos_ + offset;
-        else if (whence == SEEK_END)
-            to = size_ + offset;
-        else if (whence != SEEK_SET)
-            return -1;
-        if (to < 0 || to > size_)
-            return -1;
-        pos_ = to;
-        return pos_;
+        return seekWithin(pos_, size_, offset, whence);
     }
     bool seekable() const override { return true; }
 

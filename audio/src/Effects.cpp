@@ -121,17 +121,13 @@ private:
     std::atomic<int> bandsUsed_{0};
 };
 
-// ---- compressor ------------------------------------------------------------------------------
-class Compressor : public Effect {
+// ---- effects with one parameter record ---------------------------------------------------
+template <class P> class ParamEffect : public Effect {
 public:
-    explicit Compressor(const Format& f) : format_(f) { setParams(&control_); }
-    uint32_t type() const override { return OA_FX_COMPRESSOR; }
     bool setParams(const void* params) override {
-        OA_FX_COMPRESSOR_PARAMS p;
+        P p;
         std::memcpy(&p, params, sizeof p);
-        if (!std::isfinite(p.fGain) || !std::isfinite(p.fThreshold) || !std::isfinite(p.fRatio) ||
-            p.fRatio < 1 || !std::isfinite(p.fAttack) || p.fAttack < 0 ||
-            !std::isfinite(p.fRelease) || p.fRelease < 0)
+        if (!valid(p))
             return failWith(OA_ERROR_ILLPARAM, false);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -145,9 +141,35 @@ public:
         std::memcpy(params, &control_, sizeof control_);
         return true;
     }
+
+protected:
+    explicit ParamEffect(const P& defaults) : control_(defaults) { box_.store(defaults); }
+    virtual bool valid(const P& p) const = 0;
+    // Processing side: true with new parameters.
+    bool fetch(P& p) { return box_.fetch(p, seen_); }
+
+private:
+    std::mutex mutex_;
+    P control_;
+    ParamBox<P> box_;
+    uint64_t seen_ = 0;
+};
+
+// ---- compressor ------------------------------------------------------------------------------
+class Compressor : public ParamEffect<OA_FX_COMPRESSOR_PARAMS> {
+public:
+    explicit Compressor(const Format& f)
+        : ParamEffect(OA_FX_COMPRESSOR_PARAMS{0.0f, 0.0f, 1.0f, 10.0f, 200.0f, OA_FX_CHANALL}),
+          format_(f) {}
+    uint32_t type() const override { return OA_FX_COMPRESSOR; }
+    bool valid(const OA_FX_COMPRESSOR_PARAMS& p) const override {
+        return !(!std::isfinite(p.fGain) || !std::isfinite(p.fThreshold) ||
+                 !std::isfinite(p.fRatio) || p.fRatio < 1 || !std::isfinite(p.fAttack) ||
+                 p.fAttack < 0 || !std::isfinite(p.fRelease) || p.fRelease < 0);
+    }
     void process(float* s, size_t frames) override {
         OA_FX_COMPRESSOR_PARAMS p;
-        if (box_.fetch(p, seen_)) {
+        if (fetch(p)) {
             gain_ = static_cast<float>(std::pow(10.0, p.fGain / 20.0));
             threshold_ = p.fThreshold;
             slope_ = 1.0f - 1.0f / p.fRatio;
@@ -188,45 +210,27 @@ public:
 
 private:
     Format format_;
-    std::mutex mutex_;
-    OA_FX_COMPRESSOR_PARAMS control_{0.0f, 0.0f, 1.0f, 10.0f, 200.0f, OA_FX_CHANALL};
-    ParamBox<OA_FX_COMPRESSOR_PARAMS> box_;
-    uint64_t seen_ = 0;
     float gain_ = 1, threshold_ = 0, slope_ = 0, attack_ = 0, release_ = 0, env_ = 0;
 };
 
 // ---- echo ------------------------------------------------------------------------------------
-class Echo : public Effect {
+class Echo : public ParamEffect<OA_FX_ECHO_PARAMS> {
 public:
-    explicit Echo(const Format& f) : format_(f) {
+    explicit Echo(const Format& f)
+        : ParamEffect(OA_FX_ECHO_PARAMS{50.0f, 50.0f, 500.0f, 500.0f, 0}), format_(f) {
         lineLength_ = static_cast<size_t>(f.freq * 2.0 + 2); // up to 2000 ms
         lines_.assign(lineLength_ * f.chans, 0.0f);
-        setParams(&control_);
     }
     uint32_t type() const override { return OA_FX_ECHO; }
-    bool setParams(const void* params) override {
-        OA_FX_ECHO_PARAMS p;
-        std::memcpy(&p, params, sizeof p);
-        if (!(p.fWetDryMix >= 0 && p.fWetDryMix <= 100) ||
-            !(p.fFeedback >= 0 && p.fFeedback <= 100) ||
-            !(p.fLeftDelay >= 1 && p.fLeftDelay <= 2000) ||
-            !(p.fRightDelay >= 1 && p.fRightDelay <= 2000))
-            return failWith(OA_ERROR_ILLPARAM, false);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            control_ = p;
-        }
-        box_.store(p);
-        return true;
-    }
-    bool getParams(void* params) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::memcpy(params, &control_, sizeof control_);
-        return true;
+    bool valid(const OA_FX_ECHO_PARAMS& p) const override {
+        return !(!(p.fWetDryMix >= 0 && p.fWetDryMix <= 100) ||
+                 !(p.fFeedback >= 0 && p.fFeedback <= 100) ||
+                 !(p.fLeftDelay >= 1 && p.fLeftDelay <= 2000) ||
+                 !(p.fRightDelay >= 1 && p.fRightDelay <= 2000));
     }
     void process(float* s, size_t frames) override {
         OA_FX_ECHO_PARAMS p;
-        if (box_.fetch(p, seen_)) {
+        if (fetch(p)) {
             wet_ = p.fWetDryMix / 100.0f;
             feedback_ = p.fFeedback / 100.0f;
             delay_[0] = std::clamp<size_t>(
@@ -261,10 +265,6 @@ public:
 
 private:
     Format format_;
-    std::mutex mutex_;
-    OA_FX_ECHO_PARAMS control_{50.0f, 50.0f, 500.0f, 500.0f, 0};
-    ParamBox<OA_FX_ECHO_PARAMS> box_;
-    uint64_t seen_ = 0;
     std::vector<float> lines_;
     size_t lineLength_ = 0;
     size_t pos_ = 0;
@@ -274,11 +274,12 @@ private:
 };
 
 // ---- reverb: parallel damped combs into series all-passes per channel -------------------------
-class Reverb : public Effect {
+class Reverb : public ParamEffect<OA_FX_REVERB_PARAMS> {
 public:
     static constexpr int kCombs = 6;
     static constexpr int kAllpasses = 2;
-    explicit Reverb(const Format& f) : format_(f) {
+    explicit Reverb(const Format& f)
+        : ParamEffect(OA_FX_REVERB_PARAMS{0.0f, 0.0f, 1000.0f, 0.001f}), format_(f) {
         static constexpr int combTuning[kCombs] = {1116, 1188, 1277, 1356, 1422, 1491};
         static constexpr int allpassTuning[kAllpasses] = {556, 441};
         const double scale = f.freq / 44100.0;
@@ -295,31 +296,17 @@ public:
                     static_cast<size_t>(std::max(1.0, (allpassTuning[k] + spread) * scale)), 0.0f);
             }
         }
-        setParams(&control_);
     }
     uint32_t type() const override { return OA_FX_REVERB; }
-    bool setParams(const void* params) override {
-        OA_FX_REVERB_PARAMS p;
-        std::memcpy(&p, params, sizeof p);
-        if (!(p.fInGain >= -96 && p.fInGain <= 0) || !(p.fReverbMix >= -96 && p.fReverbMix <= 0) ||
-            !(p.fReverbTime >= 0.001f && p.fReverbTime <= 3000) ||
-            !(p.fHighFreqRTRatio >= 0.001f && p.fHighFreqRTRatio <= 0.999f))
-            return failWith(OA_ERROR_ILLPARAM, false);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            control_ = p;
-        }
-        box_.store(p);
-        return true;
-    }
-    bool getParams(void* params) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::memcpy(params, &control_, sizeof control_);
-        return true;
+    bool valid(const OA_FX_REVERB_PARAMS& p) const override {
+        return !(!(p.fInGain >= -96 && p.fInGain <= 0) ||
+                 !(p.fReverbMix >= -96 && p.fReverbMix <= 0) ||
+                 !(p.fReverbTime >= 0.001f && p.fReverbTime <= 3000) ||
+                 !(p.fHighFreqRTRatio >= 0.001f && p.fHighFreqRTRatio <= 0.999f));
     }
     void process(float* s, size_t frames) override {
         OA_FX_REVERB_PARAMS p;
-        if (box_.fetch(p, seen_)) {
+        if (fetch(p)) {
             inGain_ = static_cast<float>(std::pow(10.0, p.fInGain / 20.0));
             wet_ = static_cast<float>(std::pow(10.0, p.fReverbMix / 20.0));
             damp_ = 0.4f * (1.0f - p.fHighFreqRTRatio);
@@ -387,10 +374,6 @@ private:
         size_t pos = 0;
     };
     Format format_;
-    std::mutex mutex_;
-    OA_FX_REVERB_PARAMS control_{0.0f, 0.0f, 1000.0f, 0.001f};
-    ParamBox<OA_FX_REVERB_PARAMS> box_;
-    uint64_t seen_ = 0;
     std::array<std::array<Comb, kCombs>, kMaxChannels> combs_;
     std::array<std::array<Allpass, kAllpasses>, kMaxChannels> allpasses_;
     float inGain_ = 1, wet_ = 1, damp_ = 0;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 namespace orvel::audio {
-namespace {
 
 bool startsWithNoCase(const std::string& s, const char* prefix) {
     const size_t n = std::strlen(prefix);
@@ -20,7 +19,7 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
     return true;
 }
 
-std::string valueOf(const std::string& line) {
+std::string headerValue(const std::string& line) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos)
         return {};
@@ -29,8 +28,6 @@ std::string valueOf(const std::string& line) {
         ++start;
     return line.substr(start);
 }
-
-} // namespace
 
 HeadParser::Result HeadParser::feed(const uint8_t* p, size_t n, size_t& used) {
     used = 0;
@@ -75,13 +72,13 @@ bool HeadParser::finish(ResponseHead& head) const {
             head.icyTags += '\0';
         }
         if (startsWithNoCase(l, "content-length:")) {
-            const long long v = std::strtoll(valueOf(l).c_str(), nullptr, 10);
+            const long long v = std::strtoll(headerValue(l).c_str(), nullptr, 10);
             head.contentLength = v >= 0 && v < (1LL << 50) ? v : -1;
         } else if (startsWithNoCase(l, "icy-metaint:")) {
-            const long long v = std::atoll(valueOf(l).c_str());
+            const long long v = std::atoll(headerValue(l).c_str());
             head.metaint = static_cast<uint32_t>(std::clamp<long long>(v, 0, 1 << 24));
         } else if (startsWithNoCase(l, "location:")) {
-            head.location = valueOf(l);
+            head.location = headerValue(l);
         }
     }
     head.httpTags += '\0';

@@ -9,6 +9,10 @@
 
 namespace orvel::audio {
 
+// Header helpers: a case-insensitive prefix test, and the value after a header line's colon.
+bool startsWithNoCase(const std::string& s, const char* prefix);
+std::string headerValue(const std::string& line);
+
 struct ResponseHead {
     std::vector<std::string> lines; // status line first
     int code = 0;

@@ -62,28 +62,6 @@ bool parseUrl(const std::string& text, Url& url) {
     return !url.host.empty() && url.port > 0 && url.port < 65536;
 }
 
-bool startsWithNoCase(const std::string& s, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (s.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
-std::string headerValue(const std::string& line) {
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos)
-        return {};
-    size_t start = colon + 1;
-    while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
-        ++start;
-    return line.substr(start);
-}
-
 } // namespace
 
 struct NetStream::Impl {

@@ -79,7 +79,7 @@ public:
         want.freq = static_cast<int>(mixer_.rate());
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        want.samples = 1024;
+        want.samples = 2048; // about 46 ms: steady on a busy machine
         want.callback = &SdlOutput::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
