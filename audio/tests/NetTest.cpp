@@ -1,6 +1,7 @@
 // URL streams against a real icecast2 started here, and against small misbehaving servers.
 #include "Fixtures.h"
 #include "orvel/testing/Icecast.h"
+#include "orvel/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,31 @@ TEST(Radio, UnreachableAndMisbehavingServersGiveZeroWithoutHanging) {
         if (h)
             OA_StreamFree(h);
     }
+    OA_SetConfig(OA_CONFIG_NET_TIMEOUT, 5000);
+}
+
+TEST(Radio, ABlockedConnectionDoesNotHoldUpOtherChannels) {
+    FakeServer silent("");
+    orvel::testing::TempDir dir;
+    const std::string wav = dir.file("tone.wav");
+    writeWav(wav, 44100, 2, 44100 * 5, sine(440, 0.5, 44100));
+    ASSERT_TRUE(OA_Init(OA_DEVICE_NOSOUND, 44100, 0, nullptr, nullptr));
+    OA_SetConfig(OA_CONFIG_NET_TIMEOUT, 2000);
+    const OA_CHANNEL file = OA_StreamCreateFile(0, wav.c_str(), 0, 0, 0);
+    ASSERT_TRUE(OA_ChannelPlay(file, 0));
+    std::atomic<bool> done{false};
+    OA_CHANNEL url = 1;
+    std::thread connect([&] {
+        url = OA_StreamCreateURL(silent.url().c_str(), 0, 0, nullptr, nullptr);
+        done = true;
+    });
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_FALSE(done.load()); // still waiting for the server
+    const double pos = OA_ChannelBytes2Seconds(file, OA_ChannelGetPosition(file, OA_POS_BYTE));
+    EXPECT_NEAR(pos, 1.0, 0.25); // the file played on meanwhile
+    connect.join();
+    EXPECT_EQ(url, 0u);
+    OA_Free();
     OA_SetConfig(OA_CONFIG_NET_TIMEOUT, 5000);
 }
 
