@@ -39,13 +39,9 @@ inline float s16ToFloat(int16_t v) {
     return static_cast<float>(v) * (1.0f / 32768.0f);
 }
 inline int16_t floatToS16(float v) {
-    float s = v * 32768.0f;
-    s = s >= 0 ? s + 0.5f : s - 0.5f;
-    if (s >= 32767.0f)
-        return 32767;
-    if (s <= -32768.0f)
-        return -32768;
-    return static_cast<int16_t>(s);
+    // Rounded half away from zero and clipped; written without branches so loops vectorise.
+    const float s = std::min(std::max(v * 32768.0f + std::copysign(0.5f, v), -32768.0f), 32767.0f);
+    return static_cast<int16_t>(static_cast<int>(s));
 }
 void toFloat(const Format& f, const void* src, float* dst, size_t frames);
 void fromFloat(const Format& f, const float* src, void* dst, size_t frames);

@@ -47,36 +47,72 @@ public:
         const int bands = bandsUsed_.load(std::memory_order_acquire);
         const bool reset = resetRequested_.exchange(false);
         const uint32_t ch = format_.chans;
+        // The bands in use, in order; whether all of them act on every channel.
+        int active[kBands];
+        int count = 0;
         for (int b = 0; b < bands; ++b) {
             Band& band = bands_[static_cast<size_t>(b)];
             OA_FX_PEAKEQ_PARAMS p;
             if (boxes_[static_cast<size_t>(b)].fetch(p, band.seen))
                 configure(band, p);
             if (reset)
-                band.f = Biquad{band.f.b0, band.f.b1, band.f.b2, band.f.a1, band.f.a2, {}, {}};
-            if (!band.active)
-                continue;
+                band.f.clear();
+            if (band.active)
+                active[count++] = b;
+        }
+        if (count == 0)
+            return;
+        // Band by band with the filter state in registers. Direct form I keeps the feedback
+        // path to one multiply and one add per sample; stereo runs both sides side by side.
+        for (int k = 0; k < count; ++k) {
+            Band& band = bands_[static_cast<size_t>(active[k])];
             Biquad& q = band.f;
-            const uint32_t first = band.channel < 0 ? 0 : static_cast<uint32_t>(band.channel);
-            const uint32_t last = band.channel < 0 ? ch : first + 1;
-            for (uint32_t c = first; c < last; ++c) {
-                float z1 = q.z1[c], z2 = q.z2[c];
+            const float b0 = q.b0, b1 = q.b1, b2 = q.b2, a1 = q.a1, a2 = q.a2;
+            if (ch == 2 && band.channel < 0) {
+                float x1l = q.x1[0], x2l = q.x2[0], y1l = q.y1[0], y2l = q.y2[0];
+                float x1r = q.x1[1], x2r = q.x2[1], y1r = q.y1[1], y2r = q.y2[1];
+                for (size_t i = 0; i < frames; ++i) {
+                    const float xl = s[2 * i], xr = s[2 * i + 1];
+                    const float fl = b0 * xl + b1 * x1l + b2 * x2l - a2 * y2l;
+                    const float fr = b0 * xr + b1 * x1r + b2 * x2r - a2 * y2r;
+                    const float yl = fl - a1 * y1l;
+                    const float yr = fr - a1 * y1r;
+                    x2l = x1l;
+                    x1l = xl;
+                    y2l = y1l;
+                    y1l = yl;
+                    x2r = x1r;
+                    x1r = xr;
+                    y2r = y1r;
+                    y1r = yr;
+                    s[2 * i] = yl;
+                    s[2 * i + 1] = yr;
+                }
+                q.x1[0] = x1l, q.x2[0] = x2l, q.y1[0] = flush(y1l), q.y2[0] = flush(y2l);
+                q.x1[1] = x1r, q.x2[1] = x2r, q.y1[1] = flush(y1r), q.y2[1] = flush(y2r);
+                continue;
+            }
+            for (uint32_t c = 0; c < ch; ++c) {
+                if (band.channel >= 0 && static_cast<uint32_t>(band.channel) != c)
+                    continue;
+                float x1 = q.x1[c], x2 = q.x2[c], y1 = q.y1[c], y2 = q.y2[c];
                 float* x = s + c;
                 for (size_t i = 0; i < frames; ++i, x += ch) {
                     const float in = *x;
-                    const float out = q.b0 * in + z1;
-                    z1 = q.b1 * in - q.a1 * out + z2;
-                    z2 = q.b2 * in - q.a2 * out;
-                    *x = out;
+                    const float y = (b0 * in + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+                    x2 = x1;
+                    x1 = in;
+                    y2 = y1;
+                    y1 = y;
+                    *x = y;
                 }
-                // Flush denormals.
-                q.z1[c] = std::fabs(z1) < 1e-20f ? 0.0f : z1;
-                q.z2[c] = std::fabs(z2) < 1e-20f ? 0.0f : z2;
+                q.x1[c] = x1, q.x2[c] = x2, q.y1[c] = flush(y1), q.y2[c] = flush(y2);
             }
         }
     }
 
 private:
+    static float flush(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; } // no denormals
     struct Band {
         Biquad f;
         bool active = false;
@@ -105,10 +141,8 @@ private:
         q.b2 = static_cast<float>((1 - alpha * A) / a0);
         q.a1 = static_cast<float>(-2 * cs / a0);
         q.a2 = static_cast<float>((1 - alpha / A) / a0);
-        if (!band.active) {
-            std::fill(std::begin(q.z1), std::end(q.z1), 0.0f);
-            std::fill(std::begin(q.z2), std::end(q.z2), 0.0f);
-        }
+        if (!band.active)
+            q.clear();
         band.active = true;
     }
 
@@ -250,7 +284,7 @@ public:
             float delayed[kMaxChannels];
             for (uint32_t c = 0; c < ch; ++c) {
                 const size_t d = delay_[c & 1];
-                const size_t at = (pos_ + lineLength_ - d) % lineLength_;
+                const size_t at = pos_ >= d ? pos_ - d : pos_ + lineLength_ - d;
                 delayed[c] = lines_[at * ch + c];
             }
             for (uint32_t c = 0; c < ch; ++c) {
@@ -259,7 +293,8 @@ public:
                 lines_[pos_ * ch + c] = x[c] + feedback_ * delayed[from];
                 x[c] = dry * x[c] + wet_ * delayed[c];
             }
-            pos_ = (pos_ + 1) % lineLength_;
+            if (++pos_ == lineLength_)
+                pos_ = 0;
         }
     }
 
@@ -336,14 +371,13 @@ public:
             auto& aps = allpasses_[c];
             float* x = s + c;
             for (size_t i = 0; i < frames; ++i, x += ch) {
-                const float in = *x * inScale;
+                // A constant far below hearing keeps the recursions out of denormal numbers.
+                const float in = *x * inScale + 1e-18f;
                 float out = 0;
                 for (auto& comb : combs) {
                     float& slot = comb.buf[comb.pos];
                     const float y = slot;
                     comb.store = y * (1 - damp_) + comb.store * damp_;
-                    if (std::fabs(comb.store) < 1e-20f)
-                        comb.store = 0;
                     slot = in + comb.store * comb.feedback;
                     if (++comb.pos == comb.buf.size())
                         comb.pos = 0;

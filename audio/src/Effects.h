@@ -66,10 +66,15 @@ protected:
     std::atomic<bool> resetRequested_{false};
 };
 
-// One band of the peaking equalizer as the processing thread keeps it.
+// One band of the peaking equalizer as the processing thread keeps it (direct form I: the last
+// two inputs and outputs per channel).
 struct Biquad {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    float z1[kMaxChannels]{}, z2[kMaxChannels]{};
+    float x1[kMaxChannels]{}, x2[kMaxChannels]{}, y1[kMaxChannels]{}, y2[kMaxChannels]{};
+    void clear() {
+        for (uint32_t c = 0; c < kMaxChannels; ++c)
+            x1[c] = x2[c] = y1[c] = y2[c] = 0.0f;
+    }
 };
 
 } // namespace orvel::audio

@@ -26,7 +26,7 @@ public:
 private:
     void run() {
         Mixer::markMixerThread(true);
-        constexpr auto kTick = std::chrono::milliseconds(10);
+        constexpr auto kTick = std::chrono::milliseconds(40); // timing resolution of syncs
         const auto start = std::chrono::steady_clock::now();
         uint64_t mixed = 0;
         auto next = start;
