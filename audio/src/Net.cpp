@@ -22,7 +22,24 @@ struct Url {
     std::string host;
     int port = 80;
     std::string path = "/";
+    std::string credentials; // "user:password" given in the URL
 };
+
+std::string base64(const std::string& in) {
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        const uint32_t n =
+            static_cast<uint32_t>(static_cast<uint8_t>(in[i])) << 16 |
+            (i + 1 < in.size() ? static_cast<uint32_t>(static_cast<uint8_t>(in[i + 1])) << 8 : 0u) |
+            (i + 2 < in.size() ? static_cast<uint32_t>(static_cast<uint8_t>(in[i + 2])) : 0u);
+        out += table[n >> 18 & 63];
+        out += table[n >> 12 & 63];
+        out += i + 1 < in.size() ? table[n >> 6 & 63] : '=';
+        out += i + 2 < in.size() ? table[n & 63] : '=';
+    }
+    return out;
+}
 
 bool parseUrl(const std::string& text, Url& url) {
     std::string rest;
@@ -39,8 +56,10 @@ bool parseUrl(const std::string& text, Url& url) {
     std::string authority = rest.substr(0, slash);
     url.path = slash == std::string::npos ? "/" : rest.substr(slash);
     const size_t at = authority.rfind('@');
-    if (at != std::string::npos)
-        authority = authority.substr(at + 1); // credentials are not sent
+    if (at != std::string::npos) {
+        url.credentials = authority.substr(0, at); // sent as basic authentication
+        authority = authority.substr(at + 1);
+    }
     if (!authority.empty() && authority[0] == '[') {
         const size_t close = authority.find(']');
         if (close == std::string::npos)
@@ -191,6 +210,8 @@ bool NetStream::connect(const std::string& text, bool statusLines, int& error) {
             "GET " + url.path + " HTTP/1.0\r\nHost: " + url.host +
             ((url.tls ? url.port != 443 : url.port != 80) ? ":" + std::to_string(url.port) : "") +
             "\r\nUser-Agent: Orvel/1.0\r\nAccept: */*\r\nIcy-MetaData: 1\r\n";
+        if (!url.credentials.empty())
+            request += "Authorization: Basic " + base64(url.credentials) + "\r\n";
         if (d.offset > 0)
             request += "Range: bytes=" + std::to_string(d.offset) + "-\r\n";
         request += "Connection: close\r\n\r\n";

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -160,6 +161,14 @@ public:
                 const int c = accept(fd_, nullptr, nullptr);
                 if (c < 0 || stop_)
                     break;
+                // Keep what the client asked (the request head arrives at once on loopback).
+                pollfd p{c, POLLIN, 0};
+                char buf[4096];
+                if (poll(&p, 1, 1000) > 0) {
+                    const ssize_t n = recv(c, buf, sizeof buf, 0);
+                    std::lock_guard<std::mutex> lock(m_);
+                    request_.assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
+                }
                 if (!reply_.empty())
                     (void)!write(c, reply_.data(), reply_.size());
                 if (close_)
@@ -180,6 +189,10 @@ public:
     std::string url(const std::string& path = "/") const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
+    std::string request() {
+        std::lock_guard<std::mutex> lock(m_);
+        return request_;
+    }
 
 private:
     std::string reply_;
@@ -188,6 +201,8 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::vector<int> clients_;
+    std::mutex m_;
+    std::string request_;
     std::thread thread_;
 };
 
@@ -221,6 +236,14 @@ TEST(Radio, UnreachableAndMisbehavingServersGiveZeroWithoutHanging) {
         if (h)
             OA_StreamFree(h);
     }
+    // The request: ICY metadata asked for, credentials of the URL as basic authentication.
+    const std::string withUser = "http://user:secret@" + notFound.url().substr(7);
+    EXPECT_EQ(OA_StreamCreateURL(withUser.c_str(), 0, OA_STREAM_DECODE, nullptr, nullptr), 0u);
+    const std::string request = notFound.request();
+    EXPECT_NE(request.find("GET / HTTP/1.0\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("Icy-MetaData: 1\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos)
+        << request;
     OA_SetConfig(OA_CONFIG_NET_TIMEOUT, 5000);
 }
 

@@ -194,12 +194,13 @@ typedef struct OA_CHANNELINFO {
 #define OA_SYNC_META 4    /* the ICY metadata changed; data 0 */
 #define OA_SYNC_SLIDE 5   /* an attribute slide ended; data = the attribute */
 #define OA_SYNC_ATTRIB 13 /* an attribute was set; param = attribute (0 any); data = attribute */
-#define OA_SYNC_MIXTIME 0x40000000u /* call at once, on the thread where the event happens */
+#define OA_SYNC_MIXTIME 0x40000000u /* OA_SYNC_ATTRIB: call at once on the setting thread */
 #define OA_SYNC_ONETIME 0x80000000u /* remove the sync after its first call */
 
 /* Sync callback.
- * Thread: the sync thread (OA_SYNC_MIXTIME: the thread on which the event happens - the thread
- * setting the attribute for OA_SYNC_ATTRIB, the pulling thread for decode channels).
+ * Thread: the sync thread, as soon as the event has happened; for decode channels the thread
+ * calling OA_ChannelGetData, after the data is handed out; OA_SYNC_ATTRIB with OA_SYNC_MIXTIME:
+ * the thread setting the attribute, before OA_ChannelSetAttribute returns.
  * May block briefly; no library lock is held, so it may call any function of this library,
  * including OA_StreamFree(channel). Units: data as described at each OA_SYNC_ type. */
 typedef void (*OA_SYNCPROC)(OA_SYNC handle, OA_CHANNEL channel, uint32_t data, void* user);
@@ -216,8 +217,8 @@ typedef void (*OA_DSPPROC)(OA_DSP handle, OA_CHANNEL channel, void* buffer, uint
 /* Stream procedure of a user stream: write up to `length` bytes of sample data into `buffer` and
  * return the count written, adding OA_STREAMPROC_END when the stream has ended.
  * Thread: the update thread (decode channels: the thread calling OA_ChannelGetData).
- * May block briefly (a few ms); may call functions of this library except freeing its own
- * channel. */
+ * May block briefly (a few ms); may call functions of this library (freeing its own channel
+ * takes effect after it returns). */
 typedef uint32_t (*OA_STREAMPROC)(OA_CHANNEL handle, void* buffer, uint32_t length, void* user);
 #define OA_STREAMPROC_END 0x80000000u
 /* Give as the procedure of OA_StreamCreate for a push stream (data given by OA_StreamPutData). */
