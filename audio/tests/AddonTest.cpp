@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <dlfcn.h>
 
 using namespace orvel::audiotest;
@@ -109,6 +110,35 @@ TEST(Addons, HostTableConvertsIntegerSamplesAndAddonsRefuseOtherHosts) {
     EXPECT_EQ(query(&other), nullptr);
     EXPECT_TRUE(OA_PluginFree(p));
     dlclose(self);
+}
+
+TEST(Addons, AbiRecordLayoutsArePinned) {
+    // Changing any of these breaks add-ons built against ABI 1.0: append only, and bump the
+    // minor version when appending.
+    EXPECT_EQ(OA_ADDON_ABI_VERSION, 0x00010000u);
+    EXPECT_EQ(offsetof(OA_ADDON_HOST, abiVersion), 0u);
+    EXPECT_EQ(offsetof(OA_ADDON_HOST, size), 4u);
+    EXPECT_EQ(offsetof(OA_ADDON_HOST, setError), 8u);
+    EXPECT_EQ(offsetof(OA_ADDON_HOST, createStream), 16u);
+    EXPECT_EQ(offsetof(OA_ADDON_HOST, fileName), 24u);
+    EXPECT_EQ(offsetof(OA_ADDON_HOST, closeFile), 32u);
+    EXPECT_EQ(offsetof(OA_ADDON_HOST, intToFloat), 40u);
+    EXPECT_EQ(offsetof(OA_ADDON_HOST, channelFlush), 176u);
+    EXPECT_EQ(sizeof(OA_ADDON_HOST), 184u);
+    EXPECT_EQ(offsetof(OA_ADDON_FUNCTIONS, free), 8u);
+    EXPECT_EQ(offsetof(OA_ADDON_FUNCTIONS, setPosition), 48u);
+    EXPECT_EQ(sizeof(OA_ADDON_FUNCTIONS), 56u);
+    EXPECT_EQ(offsetof(OA_ADDON, info), 8u);
+    EXPECT_EQ(offsetof(OA_ADDON, streamCreate), 24u);
+    EXPECT_EQ(sizeof(OA_ADDON), 40u);
+    EXPECT_EQ(sizeof(OA_PLUGINFORM), 24u);
+    EXPECT_EQ(sizeof(OA_CHANNELINFO), 32u);
+    // Effect parameter records as callers fill them.
+    EXPECT_EQ(sizeof(OA_FX_PEAKEQ_PARAMS), 24u);
+    EXPECT_EQ(offsetof(OA_FX_PEAKEQ_PARAMS, fCenter), 12u);
+    EXPECT_EQ(sizeof(OA_FX_COMPRESSOR_PARAMS), 24u);
+    EXPECT_EQ(sizeof(OA_FX_ECHO_PARAMS), 20u);
+    EXPECT_EQ(sizeof(OA_FX_REVERB_PARAMS), 16u);
 }
 
 } // namespace
