@@ -121,6 +121,20 @@ TEST(Decode, SharedFixturesOpenOrFailCleanly) {
             OA_StreamFree(h);
         }
     }
+    // A tracker module (through libopenmpt): one square-wave note, made for this test.
+    const std::string mod = std::string(ORVEL_CURRENT_SOURCE_DIR) + "/data/square.mod";
+    const OA_CHANNEL m = OA_StreamCreateFile(0, mod.c_str(), 0, 0, OA_STREAM_DECODE);
+    ASSERT_NE(m, 0u) << OA_ErrorGetCode();
+    OA_CHANNELINFO info{};
+    ASSERT_TRUE(OA_ChannelGetInfo(m, &info));
+    EXPECT_EQ(info.chans, 2u);
+    int16_t pcm[2 * 4096];
+    ASSERT_EQ(OA_ChannelGetData(m, pcm, sizeof pcm), sizeof pcm);
+    int peak = 0;
+    for (int16_t v : pcm)
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 1000);
+    OA_StreamFree(m);
     // A truncated file plays what is there and ends.
     const std::string incomplete = (base / "incomplete.mp3").string();
     const OA_CHANNEL h = OA_StreamCreateFile(0, incomplete.c_str(), 0, 0, OA_STREAM_DECODE);
