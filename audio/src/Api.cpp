@@ -128,7 +128,7 @@ OA_CHANNEL createFileStream(bool mem, const void* file, uint64_t offset, uint64_
         return failWith(error ? error : OA_ERROR_FILEFORM, 0u);
     auto ch = std::make_shared<Channel>(
         core.newHandle(), src->format(),
-        flags & (OA_STREAM_DECODE | OA_SAMPLE_FLOAT | OA_STREAM_AUTOFREE | OA_SAMPLE_LOOP));
+        flags & (OA_STREAM_DECODE | OA_SAMPLE_FLOAT | OA_STREAM_AUTOFREE));
     ch->ctype = src->ctype();
     ch->filename = mem ? std::string() : name;
     ch->source = std::move(src);
@@ -149,8 +149,7 @@ OA_CHANNEL createUserStream(uint32_t freq, uint32_t chans, uint32_t flags, OA_ST
         return failWith(OA_ERROR_INIT, 0u);
     Format f{freq, chans, (flags & OA_SAMPLE_FLOAT) != 0};
     auto ch = std::make_shared<Channel>(
-        core.newHandle(), f,
-        flags & (OA_STREAM_DECODE | OA_SAMPLE_FLOAT | OA_STREAM_AUTOFREE | OA_SAMPLE_LOOP));
+        core.newHandle(), f, flags & (OA_STREAM_DECODE | OA_SAMPLE_FLOAT | OA_STREAM_AUTOFREE));
     if (proc == OA_STREAMPROC_PUSH) {
         ch->ringFed = true;
         ch->isPush = true;
@@ -580,7 +579,7 @@ OA_API uint32_t OA_ChannelFlags(OA_CHANNEL handle, uint32_t flags, uint32_t mask
     auto ch = Core::get().findOrFail(handle);
     if (!ch)
         return 0xFFFFFFFFu;
-    const uint32_t changeable = mask & (OA_STREAM_AUTOFREE | OA_SAMPLE_LOOP);
+    const uint32_t changeable = mask & OA_STREAM_AUTOFREE;
     uint32_t cur = ch->flags.load();
     while (!ch->flags.compare_exchange_weak(cur, (cur & ~changeable) | (flags & changeable))) {
     }

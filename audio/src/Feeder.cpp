@@ -92,8 +92,6 @@ void Feeder::fill(Channel& ch, size_t maxFrames) {
         ch.ring.write(tmp.data(), n);
         room -= n;
         if (ended || n == 0) {
-            if ((ch.flags.load() & OA_SAMPLE_LOOP) && ch.source->seek(0))
-                continue;
             ch.ring.ended.store(true, std::memory_order_release);
             break;
         }

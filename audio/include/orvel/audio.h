@@ -133,7 +133,6 @@ typedef struct OA_INFO {
 
 /* ---- stream / sample flags ---------------------------------------------------------------- */
 #define OA_SAMPLE_FLOAT 0x100u      /* 32-bit float samples */
-#define OA_SAMPLE_LOOP 4u           /* loop at the end (file streams) */
 #define OA_STREAM_AUTOFREE 0x40000u /* free the channel when it stops or ends */
 #define OA_STREAM_DECODE 0x200000u  /* decode only: no device, pulled with OA_ChannelGetData */
 #define OA_STREAM_STATUS 0x800000u  /* URL streams: header lines reach the download callback */
@@ -337,7 +336,7 @@ OA_API OA_BOOL OA_ChannelStop(OA_CHANNEL handle);
 OA_API uint32_t OA_ChannelIsActive(OA_CHANNEL handle);
 OA_API OA_BOOL OA_ChannelGetInfo(OA_CHANNEL handle, OA_CHANNELINFO* info);
 OA_API const char* OA_ChannelGetTags(OA_CHANNEL handle, uint32_t tags);
-/* Flags: set `flags` within `mask` (OA_STREAM_AUTOFREE, OA_SAMPLE_LOOP); returns the new flags,
+/* Flags: set `flags` within `mask` (OA_STREAM_AUTOFREE); returns the new flags,
  * (uint32_t)-1 on error. */
 OA_API uint32_t OA_ChannelFlags(OA_CHANNEL handle, uint32_t flags, uint32_t mask);
 
