@@ -91,6 +91,16 @@ struct NetStream::Impl {
     size_t head = 0, size = 0;
     bool netEnded = false;
     std::atomic<bool> stop{false};
+    // Held while the download callback runs, so stopping waits for a call in progress and no
+    // call starts after the stream is freed.
+    std::mutex procMutex;
+    void callProc(const void* data, uint32_t length) {
+        if (!proc)
+            return;
+        std::lock_guard<std::mutex> lock(procMutex);
+        if (!stop.load())
+            proc(data, length, user);
+    }
     int64_t downloaded = 0;
     int64_t consumed = 0;
     int64_t contentLength = -1;
@@ -326,8 +336,7 @@ std::shared_ptr<NetStream> NetStream::open(const std::string& url, uint32_t offs
 void NetStream::downloadLoopOf(Impl& d) {
     IcyDemuxer demux(d.metaint);
     auto audio = [&d](const uint8_t* p, size_t n) {
-        if (d.proc && !d.stop.load())
-            d.proc(p, static_cast<uint32_t>(n), d.user);
+        d.callProc(p, static_cast<uint32_t>(n));
         return store(d, p, n);
     };
     auto meta = [&d](const std::string& text) {
@@ -356,8 +365,7 @@ void NetStream::downloadLoopOf(Impl& d) {
             break;
         ok = demux.feed(chunk.data(), static_cast<size_t>(n), audio, meta);
     }
-    if (d.proc && !d.stop.load())
-        d.proc(nullptr, 0, d.user);
+    d.callProc(nullptr, 0);
     {
         std::lock_guard<std::mutex> lock(d.mutex);
         d.netEnded = true;
@@ -408,6 +416,10 @@ void NetStream::stop() {
                 d_->stop.store(true);
             }
             d_->changed.notify_all();
+        }
+        if (d_) {
+            // Wait for a download callback in progress; none starts after this.
+            std::lock_guard<std::mutex> lock(d_->procMutex);
         }
         if (decodeThread_.joinable())
             decodeThread_.join();

@@ -112,7 +112,20 @@ bool IcecastServer::start(std::chrono::milliseconds timeout) {
     if (!up)
         return false;
     // The source client is ffmpeg's http output speaking icecast's PUT source protocol, so it
-    // can announce the bit rate (icecast passes Ice-Bitrate on to listeners as icy-br).
+    // can announce the bit rate (icecast passes Ice-Bitrate on to listeners as icy-br). A source
+    // that has not come up after a while (a busy machine) is started once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        startSource();
+        const auto wait = attempt == 0 ? std::min(left(), std::chrono::milliseconds(8000)) : left();
+        if (waitUntil([&] { return mountLive(); }, wait))
+            return true;
+        source_.reset();
+    }
+    return false;
+}
+
+void IcecastServer::startSource() {
+    const auto base = dir_.path();
     const std::string headers = "Ice-Name: " + options_.name +
                                 "\r\nIce-Bitrate: " + std::to_string(options_.bitrateKbps) +
                                 "\r\nIce-Public: 0\r\n";
@@ -120,7 +133,7 @@ bool IcecastServer::start(std::chrono::milliseconds timeout) {
         std::vector<std::string>{"ffmpeg",
                                  "-nostdin",
                                  "-loglevel",
-                                 "warning",
+                                 "info",
                                  "-re",
                                  "-f",
                                  "lavfi",
@@ -150,7 +163,6 @@ bool IcecastServer::start(std::chrono::milliseconds timeout) {
                                  "http://source:" + sourcePassword_ +
                                      "@127.0.0.1:" + std::to_string(port_) + options_.mount},
         (base / "source.out").string());
-    return waitUntil([&] { return mountLive(); }, left());
 }
 
 bool IcecastServer::setTitle(const std::string& title) {

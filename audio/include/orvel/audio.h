@@ -228,7 +228,7 @@ typedef uint32_t (*OA_STREAMPROC)(OA_CHANNEL handle, void* buffer, uint32_t leng
  * NUL-terminated text with length 0, on the thread calling OA_StreamCreateURL, before it returns.
  * Afterwards the audio data as downloaded (ICY metadata removed) arrives with its length, and the
  * end of the download as (NULL, 0), on the stream's network thread. May block briefly; must not
- * free the stream. */
+ * free the stream. OA_StreamFree waits for a call in progress; none comes after it returns. */
 typedef void (*OA_DOWNLOADPROC)(const void* buffer, uint32_t length, void* user);
 
 /* ---- effects ------------------------------------------------------------------------------- */

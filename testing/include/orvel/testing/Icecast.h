@@ -48,6 +48,7 @@ public:
 
 private:
     bool mountLive();
+    void startSource();
     Options options_;
     TempDir dir_;
     int port_ = 0;
