@@ -22,6 +22,18 @@ uint32_t addEntry(Channel& ch, std::shared_ptr<ChainEntry> entry) {
     return entry->handle;
 }
 
+// Runs `f` on the effect of `handle` with a parameter record present.
+template <class F> OA_BOOL withEffect(OA_FX handle, const void* params, F&& f) {
+    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
+        auto e = Core::get().findFx(handle);
+        if (!e)
+            return failWith(OA_ERROR_HANDLE, 0);
+        if (!params)
+            return failWith(OA_ERROR_ILLPARAM, 0);
+        return f(*e->effect) ? ok(1) : 0;
+    });
+}
+
 bool removeEntry(Channel& ch, uint32_t handle, bool effect) {
     auto next = std::make_unique<Chain>();
     {
@@ -85,25 +97,11 @@ OA_API OA_BOOL OA_ChannelRemoveFX(OA_CHANNEL handle, OA_FX fx) {
 }
 
 OA_API OA_BOOL OA_FXSetParameters(OA_FX handle, const void* params) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto e = Core::get().findFx(handle);
-        if (!e)
-            return failWith(OA_ERROR_HANDLE, 0);
-        if (!params)
-            return failWith(OA_ERROR_ILLPARAM, 0);
-        return e->effect->setParams(params) ? ok(1) : 0;
-    });
+    return withEffect(handle, params, [&](Effect& e) { return e.setParams(params); });
 }
 
 OA_API OA_BOOL OA_FXGetParameters(OA_FX handle, void* params) {
-    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
-        auto e = Core::get().findFx(handle);
-        if (!e)
-            return failWith(OA_ERROR_HANDLE, 0);
-        if (!params)
-            return failWith(OA_ERROR_ILLPARAM, 0);
-        return e->effect->getParams(params) ? ok(1) : 0;
-    });
+    return withEffect(handle, params, [&](Effect& e) { return e.getParams(params); });
 }
 
 OA_API OA_BOOL OA_FXReset(OA_FX handle) {
