@@ -118,11 +118,11 @@ int main(int argc, char** argv) {
             }
             eqUsed = true;
         } else if (a == "--band" && i + 1 < argc) {
-            const std::string spec = argv[++i];
-            const size_t eqSign = spec.find('=');
+            const std::string setting = argv[++i];
+            const size_t eqSign = setting.find('=');
             double band = -1, gain = 0;
-            if (eqSign == std::string::npos || !number(spec.substr(0, eqSign).c_str(), band) ||
-                !number(spec.substr(eqSign + 1).c_str(), gain) || band < 0 || band > 17) {
+            if (eqSign == std::string::npos || !number(setting.substr(0, eqSign).c_str(), band) ||
+                !number(setting.substr(eqSign + 1).c_str(), gain) || band < 0 || band > 17) {
                 std::fprintf(stderr, "orvel-render: --band wants N=GAIN with N in 0..17\n");
                 return 2;
             }
