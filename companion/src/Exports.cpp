@@ -3,6 +3,9 @@
 
 #include "WinampSkinArchive.h"
 
+#include "orvel/audio.h"
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +43,15 @@ void Orvel_GetFileInfo(const char* fileName, TOrvelInfo* info) {
         return;
     std::free(info->fileName);
     info->fileName = duplicate(fileName ? fileName : "");
-    info->length = 0;
+    // A decoding stream needs no output device. A file that cannot be opened gives handle 0, for
+    // which the library reports a length of -1 seconds.
+    const OA_CHANNEL stream =
+        fileName ? OA_StreamCreateFile(0, fileName, 0, 0, OA_STREAM_DECODE) : 0;
+    const double seconds =
+        OA_ChannelBytes2Seconds(stream, OA_ChannelGetLength(stream, OA_POS_BYTE));
+    if (stream)
+        OA_StreamFree(stream);
+    info->length = std::nearbyint(seconds); // the default rounding: halves to the even neighbour
 }
 
 void GetWinampSkinPath(char** path, const char* archive) {

@@ -102,3 +102,32 @@ TEST(CompanionExports, ShowNotifierChangesNothingAndShowHotAnswersZero) {
     lib.get<ShowNotifierProc>("ShowNotifier")(0, nullptr, nullptr);
     EXPECT_EQ(lib.get<ShowHotProc>("ShowHot")(nullptr), 0);
 }
+
+TEST(CompanionExports, FileInfoGivesTheLengthInWholeSecondsHalvesToEven) {
+    Library lib;
+    ASSERT_NE(lib.handle, nullptr);
+    auto info = lib.get<OrvelGetFileInfoProc>("Orvel_GetFileInfo");
+    TempDir dir;
+    struct Case {
+        const char* seconds;
+        double expected;
+    } cases[] = {{"90.5", 90}, {"91.5", 92}, {"2.4", 2}};
+    for (const auto& c : cases) {
+        const std::string file = dir.file(std::string("clip-") + c.seconds + ".wav");
+        const auto made = orvel::testing::run(
+            {"sox", "-n", "-r", "8000", "-c", "1", file, "synth", c.seconds, "sine", "440"});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        TOrvelInfo record{nullptr, nullptr, 0};
+        info(file.c_str(), &record);
+        EXPECT_EQ(record.length, c.expected) << c.seconds;
+        ASSERT_NE(record.fileName, nullptr);
+        EXPECT_EQ(std::string(record.fileName), file);
+        EXPECT_EQ(record.text, nullptr);
+        std::free(record.fileName);
+    }
+    TOrvelInfo missing{nullptr, nullptr, 0};
+    info(dir.file("none.avi").c_str(), &missing);
+    EXPECT_EQ(missing.length, -1);
+    EXPECT_EQ(std::string(missing.fileName), dir.file("none.avi"));
+    std::free(missing.fileName);
+}
