@@ -66,6 +66,7 @@ OA_API OA_BOOL OA_Init(int device, uint32_t freq, uint32_t flags, void*, const v
         core.mixer = std::move(mixer);
         core.output = std::move(out);
         core.activeMixer.store(core.mixer.get());
+        core.realTimeOutput.store(!core.output->manual());
         if (!core.output->manual())
             core.feeder.start();
         core.syncs.start();
@@ -82,6 +83,7 @@ OA_API OA_BOOL OA_Free(void) {
             if (!core.mixer)
                 return failWith(OA_ERROR_INIT, 0);
             output = std::move(core.output);
+            core.realTimeOutput.store(false);
         }
         // Closed outside the lock: a hook still running in the last mixing cycle may call us.
         output.reset(); // no more mixing after this

@@ -79,6 +79,7 @@ private:
     std::vector<uint8_t> raw_;
     std::vector<float> in_, out_;
     std::vector<int16_t> dspScratch_;
+    std::vector<float> dry_;
 };
 
 // ---- outputs -------------------------------------------------------------------------------
@@ -162,6 +163,7 @@ public:
     uint32_t initFlags = 0;
     bool deviceReady() const { return mixer != nullptr; }
     std::atomic<Mixer*> activeMixer{nullptr};
+    std::atomic<bool> realTimeOutput{false}; // an output that mixes by itself (not manual)
 
     // Add-ons.
     std::mutex pluginMutex;

@@ -359,7 +359,14 @@ OA_API OA_SYNC OA_ChannelSetSync(OA_CHANNEL handle, uint32_t type, uint64_t para
 OA_API OA_BOOL OA_ChannelRemoveSync(OA_CHANNEL handle, OA_SYNC sync);
 
 /* Hooks and effects run in priority order, highest first; equal priorities in the order added.
- * After a Remove function returns, that hook or effect is never called again. */
+ * Changes while a channel sounds are click-free: a hook or effect added fades in over 5 ms, one
+ * removed fades out, and effect parameters that jump (a gain step, a new echo delay) move to
+ * their new values over 5 ms. Before a channel has produced any sound, changes apply at once.
+ * After OA_ChannelRemoveDSP returns, that hook is never called again: for a playing channel on a
+ * real-time output the call waits (about one mixing period, at most 0.5 s) while the mixer fades
+ * the hook out; elsewhere (decode channels, the manual device, paused channels, calls from a
+ * hook) the hook is not called again at once and the change it made to the last frame fades
+ * out instead. After OA_ChannelRemoveFX returns the effect's handle is no longer valid. */
 OA_API OA_DSP OA_ChannelSetDSP(OA_CHANNEL handle, OA_DSPPROC proc, void* user, int priority);
 OA_API OA_BOOL OA_ChannelRemoveDSP(OA_CHANNEL handle, OA_DSP dsp);
 OA_API OA_FX OA_ChannelSetFX(OA_CHANNEL handle, uint32_t type, int priority);
