@@ -141,6 +141,7 @@ typedef struct OA_INFO {
 #define OA_CTYPE_STREAM 0x10000u      /* user, push and add-on streams */
 #define OA_CTYPE_STREAM_FILE 0x10001u /* decoded by the library (FFmpeg) */
 #define OA_CTYPE_STREAM_URL 0x10002u
+#define OA_CTYPE_STREAM_CD 0x10200u /* a CD audio track (see OA_StreamCreateFile) */
 
 typedef struct OA_CHANNELINFO {
     uint32_t freq;        /* sample rate, Hz */
@@ -313,7 +314,21 @@ OA_API const OA_PLUGININFO* OA_PluginGetInfo(OA_PLUGIN handle);
 OA_API OA_BOOL OA_PluginFree(OA_PLUGIN handle);
 
 /* ---- streams ------------------------------------------------------------------------------- */
-/* Any format FFmpeg reads (and add-ons); offset/length select part of the file (0, 0 = all). */
+/* Any format FFmpeg reads (and add-ons); offset/length select part of the file (0, 0 = all).
+ *
+ * CD audio tracks are opened by a name of the form "<source>/TrackNN.cda", read through FFmpeg's
+ * libcdio input device:
+ *   <source>  a CD drive's device node ("/dev/sr0", "/dev/cdrom") or a disc image file: a CUE
+ *             sheet (its BIN file beside it, named like the sheet: "album.cue", "album.bin"),
+ *             an NRG image or a cdrdao TOC file;
+ *   NN        the track number, 1 to 99, one or two digits; "Track" and ".cda" in any case.
+ * For example "/dev/cdrom/Track03.cda" or "/home/me/album.cue/Track1.cda". The stream is 16-bit
+ * stereo at 44100 Hz, of type OA_CTYPE_STREAM_CD; its length is the track's, positions count from
+ * the track's start, seeks land on the exact frame and OA_StreamGetFilePosition counts the
+ * track's bytes. A source that does not exist or is neither a block device nor a regular file
+ * (a pipe, a terminal), a drive without a disc and a track the disc does not have give 0 with
+ * OA_ERROR_FILEOPEN; a data track gives OA_ERROR_NOTAUDIO. Where <source> is a folder, the name
+ * is an ordinary file name. offset and length are not used for tracks. */
 OA_API OA_CHANNEL OA_StreamCreateFile(OA_BOOL mem, const void* file, uint64_t offset,
                                       uint64_t length, uint32_t flags);
 /* http:// or https:// with ICY metadata. Blocks until the stream is ready or failed. */
