@@ -129,6 +129,16 @@ struct Config {
     std::atomic<uint32_t> netTimeoutMs{5000};
     std::atomic<uint32_t> netBufferMs{5000};
     std::atomic<uint32_t> netPrebuf{75};
+    // Certificate authorities https streams trust instead of the system's (empty: the system's).
+    // Starts as $ORVEL_AUDIO_CA_FILE.
+    std::string caFile() const;
+    void setCaFile(const std::string& path);
+    const char* caFileText(); // NULL when empty; the text lives as long as the library
+
+private:
+    mutable std::mutex caMutex_;
+    std::string caFile_ = initialCaFile();
+    static std::string initialCaFile();
 };
 
 class Core {

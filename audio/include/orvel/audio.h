@@ -131,6 +131,15 @@ typedef struct OA_INFO {
 #define OA_CONFIG_NET_PREBUF                                                                       \
     15 /* percent of the network buffer filled before playing (default 75) */
 
+/* ---- pointer config (OA_SetConfigPtr / OA_GetConfigPtr) ------------------------------------ */
+/* Certificate authorities that https streams trust: the UTF-8 path of a PEM file of CA
+ * certificates, trusted instead of the system's store (NULL or "" = the system's store, the
+ * default). The server's certificate must chain to one of them and name the URL's host (its DNS
+ * name or IP address); otherwise OA_StreamCreateURL gives 0 with OA_ERROR_FILEOPEN. The file must
+ * be readable when set (else OA_ERROR_FILEOPEN); it is read by each later connection. The option
+ * starts as the environment variable ORVEL_AUDIO_CA_FILE when that is set. */
+#define OA_CONFIG_NET_CAFILE 0x10000
+
 /* ---- stream / sample flags ---------------------------------------------------------------- */
 #define OA_SAMPLE_FLOAT 0x100u      /* 32-bit float samples */
 #define OA_STREAM_AUTOFREE 0x40000u /* free the channel when it stops or ends */
@@ -302,6 +311,10 @@ OA_API OA_BOOL OA_GetDeviceInfo(uint32_t device, OA_DEVICEINFO* info);
 OA_API OA_BOOL OA_GetInfo(OA_INFO* info);
 OA_API OA_BOOL OA_SetConfig(uint32_t option, uint32_t value);
 OA_API uint32_t OA_GetConfig(uint32_t option); /* (uint32_t)-1 with an error for unknown options */
+/* Pointer options (OA_CONFIG_NET_CAFILE); the value is copied. OA_GetConfigPtr gives NULL when
+ * unset; a text it gives stays valid as long as the library is loaded. */
+OA_API OA_BOOL OA_SetConfigPtr(uint32_t option, const void* value);
+OA_API const void* OA_GetConfigPtr(uint32_t option);
 
 /* Manual "No sound" device only (OA_DEVICE_MANUAL): advances time by `frames` output frames on the
  * calling thread - tops up the playing channels, mixes, and waits until the syncs caused by it
