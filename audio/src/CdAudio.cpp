@@ -1,16 +1,20 @@
 // CD audio tracks: the disc's table of contents through libcdio, the samples through FFmpeg's
 // libcdio input device (libavdevice), which reads the whole disc as one stream of sectors; a
 // track is the window of sectors between its start and its last sector.
+//
+// libavdevice is loaded when the first track is opened: it brings some fifty libraries with it
+// (X11, PulseAudio, JACK, ...), which a player that never touches a CD should not pay for.
 #include "CdLocation.h"
 #include "Source.h"
 
 extern "C" {
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version_major.h>
 #include <libavformat/avformat.h>
 }
 
+#include <dlfcn.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <vector>
@@ -24,12 +28,22 @@ constexpr int64_t kSectorFrames = kSectorBytes / 4;
 
 void quietCdio(cdio_log_level_t, const char*) {} // a library does not print
 
-void setUpOnce() {
+// Loads libavdevice and registers its devices with libavformat; false when it is missing.
+bool setUpOnce() {
     static std::once_flag once;
+    static bool ready = false;
     std::call_once(once, [] {
         cdio_log_set_handler(quietCdio);
-        avdevice_register_all();
+        const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+        void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL); // kept for the process's life
+        auto* registerAll =
+            lib ? reinterpret_cast<void (*)()>(dlsym(lib, "avdevice_register_all")) : nullptr;
+        if (registerAll) {
+            registerAll();
+            ready = true;
+        }
     });
+    return ready;
 }
 
 // First and last sector of an audio track, from the disc's table of contents.
@@ -180,12 +194,12 @@ std::unique_ptr<Source> openCdTrack(const std::string& name, bool wantFloat, boo
         error = OA_ERROR_FILEOPEN;
         return nullptr;
     }
-    setUpOnce();
+    const bool haveDevice = setUpOnce();
     lsn_t first = 0, last = 0;
     error = findTrack(where.source, where.track, first, last);
     if (error != OA_OK)
         return nullptr;
-    const AVInputFormat* device = av_find_input_format("libcdio");
+    const AVInputFormat* device = haveDevice ? av_find_input_format("libcdio") : nullptr;
     if (!device) {
         error = OA_ERROR_NOTAVAIL;
         return nullptr;

@@ -96,36 +96,43 @@ private:
         }
     }
 
-    // Band by band with the filter state in registers. Direct form I keeps the feedback path to
-    // one multiply and one add per sample; stereo runs both sides side by side.
+    // Both sides of a stereo band at once, in a function of its own so that the whole filter
+    // state stays in registers. Direct form I keeps the feedback path to one multiply and one
+    // add per sample.
+    [[gnu::noinline]] static void runStereo(Biquad& q, float* s, size_t frames) {
+        const float b0 = q.b0, b1 = q.b1, b2 = q.b2, a1 = q.a1, a2 = q.a2;
+        float x1l = q.x1[0], x2l = q.x2[0], y1l = q.y1[0], y2l = q.y2[0];
+        float x1r = q.x1[1], x2r = q.x2[1], y1r = q.y1[1], y2r = q.y2[1];
+        for (size_t i = 0; i < frames; ++i) {
+            const float xl = s[2 * i], xr = s[2 * i + 1];
+            const float fl = b0 * xl + b1 * x1l + b2 * x2l - a2 * y2l;
+            const float fr = b0 * xr + b1 * x1r + b2 * x2r - a2 * y2r;
+            const float yl = fl - a1 * y1l;
+            const float yr = fr - a1 * y1r;
+            x2l = x1l;
+            x1l = xl;
+            y2l = y1l;
+            y1l = yl;
+            x2r = x1r;
+            x1r = xr;
+            y2r = y1r;
+            y1r = yr;
+            s[2 * i] = yl;
+            s[2 * i + 1] = yr;
+        }
+        q.x1[0] = x1l, q.x2[0] = x2l, q.y1[0] = flush(y1l), q.y2[0] = flush(y2l);
+        q.x1[1] = x1r, q.x2[1] = x2r, q.y1[1] = flush(y1r), q.y2[1] = flush(y2r);
+    }
+
+    // Band by band: stereo bands on both sides together, others channel by channel.
     void run(Band& band, float* s, size_t frames) const {
         const uint32_t ch = format_.chans;
         Biquad& q = band.f;
-        const float b0 = q.b0, b1 = q.b1, b2 = q.b2, a1 = q.a1, a2 = q.a2;
         if (ch == 2 && band.channel < 0) {
-            float x1l = q.x1[0], x2l = q.x2[0], y1l = q.y1[0], y2l = q.y2[0];
-            float x1r = q.x1[1], x2r = q.x2[1], y1r = q.y1[1], y2r = q.y2[1];
-            for (size_t i = 0; i < frames; ++i) {
-                const float xl = s[2 * i], xr = s[2 * i + 1];
-                const float fl = b0 * xl + b1 * x1l + b2 * x2l - a2 * y2l;
-                const float fr = b0 * xr + b1 * x1r + b2 * x2r - a2 * y2r;
-                const float yl = fl - a1 * y1l;
-                const float yr = fr - a1 * y1r;
-                x2l = x1l;
-                x1l = xl;
-                y2l = y1l;
-                y1l = yl;
-                x2r = x1r;
-                x1r = xr;
-                y2r = y1r;
-                y1r = yr;
-                s[2 * i] = yl;
-                s[2 * i + 1] = yr;
-            }
-            q.x1[0] = x1l, q.x2[0] = x2l, q.y1[0] = flush(y1l), q.y2[0] = flush(y2l);
-            q.x1[1] = x1r, q.x2[1] = x2r, q.y1[1] = flush(y1r), q.y2[1] = flush(y2r);
+            runStereo(q, s, frames);
             return;
         }
+        const float b0 = q.b0, b1 = q.b1, b2 = q.b2, a1 = q.a1, a2 = q.a2;
         for (uint32_t c = 0; c < ch; ++c) {
             if (band.channel >= 0 && static_cast<uint32_t>(band.channel) != c)
                 continue;

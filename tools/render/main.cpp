@@ -32,7 +32,9 @@ void usage() {
                  "  --voice             voice removal ((right - left) / 2 on both channels)\n"
                  "  --start S           start at S seconds\n"
                  "  --length S          render at most S seconds\n"
-                 "  --float             write 32-bit float samples\n");
+                 "  --float             write 32-bit float samples\n"
+                 "  https servers are checked against the system's certificate authorities, or\n"
+                 "  against those in the PEM file named by ORVEL_AUDIO_CA_FILE.\n");
 }
 
 void voiceRemoval(OA_DSP, OA_CHANNEL, void* buffer, uint32_t length, void* user) {
