@@ -127,12 +127,7 @@ TEST_F(CdImage, NamesInAnyCaseWithOneOrTwoDigitsAndTracksPlayOnTheDevice) {
     const OA_CHANNEL h = OA_StreamCreateFile(0, track(3).c_str(), 0, 0, 0);
     ASSERT_NE(h, 0u) << OA_ErrorGetCode();
     std::atomic<int> ends{0};
-    OA_ChannelSetSync(
-        h, OA_SYNC_END, 0,
-        [](OA_SYNC, OA_CHANNEL, uint32_t, void* u) {
-            static_cast<std::atomic<int>*>(u)->fetch_add(1);
-        },
-        &ends);
+    OA_ChannelSetSync(h, OA_SYNC_END, 0, countSync, &ends);
     ASSERT_TRUE(OA_ChannelPlay(h, 0));
     ASSERT_TRUE(OA_DeviceRender(nullptr, 22050));
     EXPECT_NEAR(OA_ChannelBytes2Seconds(h, OA_ChannelGetPosition(h, OA_POS_BYTE)), 0.5, 0.02);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <mutex>
 
 using namespace orvel::audiotest;
@@ -47,19 +46,6 @@ protected:
     TlsRadio radio_;
 };
 
-struct Lines {
-    std::mutex m;
-    std::vector<std::string> lines;
-};
-
-void onDownload(const void* buffer, uint32_t length, void* user) {
-    if (length == 0 && buffer) {
-        auto* l = static_cast<Lines*>(user);
-        std::lock_guard<std::mutex> lock(l->m);
-        l->lines.emplace_back(static_cast<const char*>(buffer));
-    }
-}
-
 TEST_F(Https, AnUntrustedCertificateIsRefusedAndTheTrustedTestAuthorityPlaysWithTags) {
     // The system's authorities do not know the test's.
     EXPECT_EQ(OA_GetConfigPtr(OA_CONFIG_NET_CAFILE), nullptr);
@@ -71,9 +57,9 @@ TEST_F(Https, AnUntrustedCertificateIsRefusedAndTheTrustedTestAuthorityPlaysWith
     // Trusted, but the certificate does not name "localhost".
     expectRefused(radio_.url("localhost"));
 
-    Lines status;
+    DownloadLog status;
     const OA_CHANNEL h = OA_StreamCreateURL(
-        radio_.url().c_str(), 0, OA_STREAM_DECODE | OA_STREAM_STATUS, onDownload, &status);
+        radio_.url().c_str(), 0, OA_STREAM_DECODE | OA_STREAM_STATUS, logDownload, &status);
     ASSERT_NE(h, 0u) << OA_ErrorGetCode() << "\n" << radio_.log();
     {
         std::lock_guard<std::mutex> lock(status.m);
@@ -89,26 +75,19 @@ TEST_F(Https, AnUntrustedCertificateIsRefusedAndTheTrustedTestAuthorityPlaysWith
     EXPECT_NE(icyLines.find("icy-metaint: " + std::to_string(TlsRadio::kMetaint)),
               std::string::npos)
         << icyLines;
-    std::atomic<int> metas{0};
-    ASSERT_NE(OA_ChannelSetSync(
-                  h, OA_SYNC_META, 0,
-                  [](OA_SYNC, OA_CHANNEL, uint32_t, void* u) {
-                      static_cast<std::atomic<int>*>(u)->fetch_add(1);
-                  },
-                  &metas),
-              0u);
     // The station's tone, decoded from what came over TLS.
     std::vector<int16_t> pcm(2 * 44100);
     ASSERT_EQ(OA_ChannelGetData(h, pcm.data(), static_cast<uint32_t>(pcm.size() * 2)),
               pcm.size() * 2);
     EXPECT_NEAR(amplitudeAt(pcm, 2, 0, 440, 44100, 4410, 1.0 / 32768), 0.5, 0.05);
+    // The title (the server never changes it, so no metadata sync is looked for here: the first
+    // one may come before a sync could be set).
     EXPECT_TRUE(orvel::testing::waitUntil(
         [&] {
             const char* m = OA_ChannelGetTags(h, OA_TAG_META);
             return m && std::string(m) == std::string("StreamTitle='") + kTitle + "';";
         },
         5s));
-    EXPECT_TRUE(orvel::testing::waitUntil([&] { return metas.load() > 0; }, 5s));
     EXPECT_TRUE(OA_StreamFree(h));
 
     // Setting the option checks the file; NULL goes back to the system's authorities.
