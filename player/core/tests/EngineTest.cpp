@@ -397,6 +397,74 @@ TEST_F(Engine, ShutdownFadesOutFreesEveryStreamAndEndsOperations) {
     EXPECT_EQ(FreeStreams(), freeBefore);
 }
 
+TEST_F(Engine, TheFadeHandOverFreesOnlyStreamsWhoseFadeHasEnded) {
+    Rows({SineWav(dir_, "a.wav", 8, 440), SineWav(dir_, "b.wav", 8, 1000)});
+    const OA_CHANNEL a = Play(0);
+    const OA_CHANNEL b = Play(1);
+    // A hand-over that comes while the fade still runs (a slide that ended just before the fade
+    // began sends one) waits for the fade's own end.
+    engine_->FreeStreamMessage(a);
+    EXPECT_TRUE(Alive(a));
+    EXPECT_EQ(engine_->FadingStreams(), std::vector<OA_CHANNEL>{a});
+    // Handles the engine is not fading out are ignored: the current stream, a made-up one.
+    engine_->FreeStreamMessage(b);
+    engine_->FreeStreamMessage(0x7fffffff);
+    EXPECT_TRUE(Alive(b));
+    Render(4.3);
+    EXPECT_FALSE(Alive(a));
+    EXPECT_TRUE(engine_->FadingStreams().empty());
+    EXPECT_TRUE(Alive(b));
+}
+
+TEST_F(Engine, AVideoFileOpensWithTheVideoWindowAndItsRowTitle) {
+    if (!orvel::testing::haveProgram("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is missing";
+    const std::string clip = dir_.file("clip.avi");
+    ASSERT_EQ(orvel::testing::run({"ffmpeg",
+                                   "-nostdin",
+                                   "-loglevel",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc=size=32x32:rate=5",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:sample_rate=44100",
+                                   "-t",
+                                   "3",
+                                   "-c:v",
+                                   "mpeg4",
+                                   "-c:a",
+                                   "pcm_s16le",
+                                   clip})
+                  .exitCode,
+              0);
+    struct Video final : VideoHooks {
+        std::vector<std::string> calls;
+        void ResetOption() override { calls.push_back("reset"); }
+        void Prepare() override { calls.push_back("prepare"); }
+        void Show(OA_CHANNEL) override { calls.push_back("show"); }
+        void Hide() override { calls.push_back("hide"); }
+    } video;
+    engine_->SetVideoHooks(&video);
+    Rows({clip, SineWav(dir_, "a.wav", 3, 440)});
+    ASSERT_NE(Play(0), 0u);
+    EXPECT_EQ(engine_->Kind(), MediaKind::Video);
+    EXPECT_EQ(video.calls, (std::vector<std::string>{"reset", "prepare", "show"}));
+    EXPECT_EQ(view_.trayRestores, 1);
+    EXPECT_EQ(view_.positionMax, 3);
+    EXPECT_EQ(view_.titles.titleText, "clip.avi"); // the row's title
+    EXPECT_EQ(view_.titles.scrollingTitle.rfind(".::clip.avi :: ", 0), 0u)
+        << view_.titles.scrollingTitle;
+    Play(1); // the video window hides when the next entry starts
+    EXPECT_EQ(video.calls.back(), "hide");
+    EXPECT_EQ(engine_->Kind(), MediaKind::Audio);
+    engine_->SetVideoHooks(nullptr);
+}
+
 TEST(EngineStartUp, WithoutAnOutputDeviceItPlaysOnTheNoSoundDeviceAndSaysSoOnce) {
     TempDir dir;
     FakeEngineView view;
