@@ -22,6 +22,8 @@ using testing::IcecastServer;
 using testing::TempDir;
 
 constexpr auto kConnectWait = 20s;
+// icecast2 and its ffmpeg source may take a while on a machine busy with other tests.
+constexpr std::chrono::milliseconds kServerWait = 45s;
 
 class Radio : public ::testing::Test {
 protected:
@@ -75,7 +77,7 @@ std::vector<int> HeaderOrder(OA_CHANNEL stream) {
 
 TEST_F(Radio, AStationReportsConnectingHeadersAndTitleThenPlaysAndFollowsTitleChanges) {
     IcecastServer radio;
-    ASSERT_TRUE(radio.start()) << radio.log();
+    ASSERT_TRUE(radio.start(kServerWait)) << radio.log();
     ASSERT_TRUE(radio.setTitle("Artist - Song")) << radio.log();
     Rows({radio.url()});
     view_.timer1 = view_.timer2 = false;
@@ -168,7 +170,7 @@ TEST_F(Radio, AStationStartedWhileAFilePlaysStopsTheFileAtOnce) {
 
 TEST_F(Radio, ASecondStationStartedWhileTheFirstConnectsEndsTheFirstCleanly) {
     IcecastServer radio;
-    ASSERT_TRUE(radio.start()) << radio.log();
+    ASSERT_TRUE(radio.start(kServerWait)) << radio.log();
     const std::string second = radio.url() + "?second";
     Rows({radio.url(), second});
     const std::string firstTitle = playlist_.Entry(0)->title;
@@ -190,7 +192,7 @@ TEST_F(Radio, ASecondStationStartedWhileTheFirstConnectsEndsTheFirstCleanly) {
 
 TEST_F(Radio, AServerKilledMidStreamEndsTheStreamWithoutBlockingTheUserInterface) {
     auto radio = std::make_unique<IcecastServer>();
-    ASSERT_TRUE(radio->start()) << radio->log();
+    ASSERT_TRUE(radio->start(kServerWait)) << radio->log();
     Rows({radio->url()});
     Play(0);
     ASSERT_TRUE(PumpUntil([&] { return Playing(); }, kConnectWait)) << radio->log();
