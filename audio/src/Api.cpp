@@ -425,7 +425,7 @@ OA_API OA_BOOL OA_ChannelSetAttribute(OA_CHANNEL handle, uint32_t attrib, float 
         } else {
             value = std::clamp(value, -1.0f, 1.0f);
         }
-        ch->attrBox[a].store(AttrRequest{value, 0, ch->attrSerial.fetch_add(1), 0});
+        ch->attrBox[a].store(AttrRequest{value, 0, ch->attrSerial.fetch_add(1), 0, value});
         ch->published[a].store(value);
         ch->sliding[a].store(false);
         fireSyncsNow(*ch, OA_SYNC_ATTRIB, attrib, 1);
@@ -460,7 +460,8 @@ OA_API OA_BOOL OA_ChannelSlideAttribute(OA_CHANNEL handle, uint32_t attrib, floa
         else
             value = std::clamp(value, 100.0f, static_cast<float>(kMaxRate) * 4);
         ch->sliding[a].store(true);
-        ch->attrBox[a].store(AttrRequest{value, time, ch->attrSerial.fetch_add(1), 1});
+        ch->attrBox[a].store(
+            AttrRequest{value, time, ch->attrSerial.fetch_add(1), 1, ch->published[a].load()});
         return ok(1);
     });
 }

@@ -80,6 +80,10 @@ struct AttrRequest {
     uint32_t ms;
     uint32_t serial;
     uint32_t flags; // 1: slide (else set at once)
+    // Slides: the value to slide from, the attribute's value as the caller saw it (so a slide
+    // right after a set starts from the set value even when the processing thread never saw the
+    // set, which the newer request replaced in the box).
+    float from;
 };
 
 struct UserStream {
@@ -214,7 +218,8 @@ void Channel::advanceAttributes(int64_t frames, uint32_t rate, float start[3], f
         AttrRequest req;
         if (attrBox[a].fetch(req, s.seen)) {
             if (req.flags & 1) {
-                s.start = s.cur;
+                s.cur = req.from;
+                s.start = req.from;
                 s.stopAtEnd = a == 1 && req.target < 0;
                 s.target = s.stopAtEnd ? 0.0f : req.target;
                 s.total = std::max<int64_t>(1, msToFrames(req.ms, rate));

@@ -171,6 +171,30 @@ TEST_F(Playback, SlidesReachTheirTargetWithinOneUpdatePeriodAndMinusOneStops) {
     OA_StreamFree(h);
 }
 
+TEST_F(Playback, ASlideRightAfterASetStartsFromTheSetValue) {
+    // A fade-in: volume 0 at once, then a slide up. The mixer never runs between the two calls,
+    // yet the slide must start from silence (and a fade-out from where the level is now).
+    const OA_CHANNEL h = file(2, kRate * 4, sine(440, 0.5, kRate));
+    ASSERT_TRUE(OA_ChannelPlay(h, 0));
+    render(kRate / 10);
+    ASSERT_TRUE(OA_ChannelSetAttribute(h, OA_ATTRIB_VOL, 0.0f));
+    ASSERT_TRUE(OA_ChannelSlideAttribute(h, OA_ATTRIB_VOL, 0.8f, 1000));
+    // The first block ramps from the gain heard before (no click); after it, near silence
+    // (without the set the slide would run from full volume: amplitude about 0.45).
+    auto out = render(kRate / 20);
+    EXPECT_LT(amplitudeAt(out, 2, 0, 440, kRate, 512, 1.0), 0.03);
+    render(kRate / 2 - kRate / 20);
+    float v = 0;
+    ASSERT_TRUE(OA_ChannelGetAttribute(h, OA_ATTRIB_VOL, &v));
+    EXPECT_NEAR(v, 0.4f, 0.03f);
+    // A new slide takes over from the level reached.
+    ASSERT_TRUE(OA_ChannelSlideAttribute(h, OA_ATTRIB_VOL, 0.0f, 400));
+    render(kRate / 5);
+    ASSERT_TRUE(OA_ChannelGetAttribute(h, OA_ATTRIB_VOL, &v));
+    EXPECT_NEAR(v, 0.2f, 0.03f);
+    OA_StreamFree(h);
+}
+
 TEST_F(Playback, TwoChannelsSumWithVolumeAndPan) {
     const OA_CHANNEL a = file(1, kRate, [](uint32_t, uint32_t) { return 0.25; });
     const OA_CHANNEL b = file(2, kRate, [](uint32_t, uint32_t c) { return c ? 0.5 : -0.125; });

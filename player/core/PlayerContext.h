@@ -17,6 +17,7 @@ class TPlayerMain;
 class TPlaylistForm;
 class TEqualizerForm;
 class TVis;
+class PlaybackEngine;
 
 struct PlayerContext {
     TSettings settings;
@@ -34,6 +35,8 @@ struct PlayerContext {
     TPlaylistForm* playlistWindow = nullptr;
     TEqualizerForm* equalizerWindow = nullptr;
     TVis* visWindow = nullptr;
+    // The playback engine, from the main window's creation until just before its destruction.
+    PlaybackEngine* engine = nullptr;
 
     // The receivers of a second process's hand-off. The playlist window takes each argument
     // (answering its row count minus one); the main window restores itself.

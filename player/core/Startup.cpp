@@ -1,10 +1,12 @@
 #include "core/Startup.h"
 
 #include "core/CrashLog.h"
+#include "core/Engine.h"
 #include "core/HandOff.h"
 #include "core/HandOffServer.h"
 #include "core/PlayerContext.h"
 #include "core/PlayerMain.h"
+#include "core/PlayerMainEngineView.h"
 #include "core/ShutdownSignals.h"
 #include "core/SplashWindow.h"
 #include "display/VisForm.h"
@@ -195,6 +197,34 @@ void startPlaylistWindow(PlayerContext& c, TPlaylistForm& window) {
     };
 }
 
+// ---- The playback engine: started with the main window, the playlist's player ----
+
+// Engine start-up. False when the audio library is of the wrong version (the user was told).
+bool startEngine(PlayerContext& c, PlaybackEngine& engine, TPlayerMain& window) {
+    EngineOptions options;
+    options.window = &window;
+    options.coreFolder = platform::programFolder() + "core/";
+    options.pluginFolders = platform::contentFolders("plugins");
+#ifdef ORVEL_HAVE_TAGLIB
+    options.tagReader = media::NewTagInfoReader();
+#endif
+    const EngineStartResult started = engine.StartUp(std::move(options));
+    if (!started.ok) {
+        QMessageBox::critical(nullptr, QString::fromStdString(started.caption),
+                              QString::fromStdString(started.text));
+        return false;
+    }
+    if (started.silentFallback)
+        std::fprintf(stderr, "orvel: no sound output device could be opened; playing silently\n");
+    // The sliders take the stored volume and balance; the position timer drives the engine.
+    window.vsslider1->SetValue(c.settings.values().volume);
+    window.vsslider14->SetValue(engine.SetBalance(c.settings.values().balance));
+    QObject::connect(window.Timer1, &QTimer::timeout, &window,
+                     [&engine] { engine.PositionTick(); });
+    c.engine = &engine;
+    return true;
+}
+
 } // namespace
 
 PlayerContext* playerContext() {
@@ -248,11 +278,19 @@ int runPlayer(int argc, char** argv) {
     splash->show();
     splash->setStatus(QStringLiteral("Initializing..."));
 
+    context->settings.writeFirstRunDefaults();
     context->settings.readMainWindowSettings();
     auto mainWindow = std::make_unique<TPlayerMain>();
     context->mainWindow = mainWindow.get();
+    PlayerMainEngineView engineView(*mainWindow, *context);
+    auto engine = std::make_unique<PlaybackEngine>(engineView);
+    if (!startEngine(*context, *engine, *mainWindow)) {
+        gContext = nullptr;
+        return 1;
+    }
     auto playlistWindow = createPlaylistWindow(*context);
     context->playlistWindow = playlistWindow.get();
+    engine->AttachPlaylist(context->playlist.get());
 
     splash->setStatus(QStringLiteral("Loading Playlist"));
     context->settings.readPlaylistWindowSettings();
@@ -305,6 +343,9 @@ int runPlayer(int argc, char** argv) {
     equalizerWindow.reset();
     context->handOverArgument = nullptr;
     playlistWindow.reset(); // stops the loader and writes the stored playlists
+    engine->Shutdown();     // the main window's shutdown fade
+    context->engine = nullptr;
+    engine.reset();
     mainWindow.reset();
     gContext = nullptr;
     return result;
