@@ -67,6 +67,7 @@ TPlaylistForm::TPlaylistForm(QWidget* parent)
     };
     createMenus();
     connectActions();
+    FormMagnet1 = new skin::TFormMagnet(this, {20, 15, false});
     resize(349, 232);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);

@@ -11,6 +11,7 @@
 #include "playlist/PlaylistListener.h"
 #include "playlist/window/PlaylistGeometry.h"
 #include "playlist/window/PLScrollBar.h"
+#include "skin/FormMagnet.h"
 #include "skin/SkinFaces.h"
 
 #include <atomic>
@@ -235,10 +236,11 @@ private:
 
     // The mouse gesture in progress.
     int sizingZone_ = -1; // a zone while the window is sized by hand (no system sizing)
-    bool moving_ = false; // moved by hand (no system move)
     QPoint pressGlobal_;
     QRect pressGeometry_;
     int wheelRemainder_ = 0;
+    // Snaps the window to screen edges and the other skinned windows while it is dragged.
+    skin::TFormMagnet* FormMagnet1 = nullptr;
 };
 
 } // namespace orvel

@@ -119,11 +119,7 @@ void TPlaylistForm::startSizing(int zone, const QPoint& globalPos) {
 }
 
 void TPlaylistForm::startMoving(const QPoint& globalPos) {
-    if (QWindow* w = windowHandle(); w && w->startSystemMove())
-        return;
-    moving_ = true;
-    pressGlobal_ = globalPos;
-    pressGeometry_ = geometry();
+    FormMagnet1->startMove(globalPos);
 }
 
 void TPlaylistForm::mouseMoveEvent(QMouseEvent* e) {
@@ -139,10 +135,6 @@ void TPlaylistForm::mouseMoveEvent(QMouseEvent* e) {
         resize(size.expandedTo(minimumSize()));
         return;
     }
-    if (moving_ && (e->buttons() & Qt::LeftButton)) {
-        move(pressGeometry_.topLeft() + delta);
-        return;
-    }
     if (e->buttons() == Qt::NoButton)
         setCursor(cursorOfZone(playlistGeometry().zoneAt(e->position().toPoint())));
 }
@@ -151,7 +143,6 @@ void TPlaylistForm::mouseReleaseEvent(QMouseEvent*) {
     if (sizingZone_ >= 0)
         applyMinimumSize(false);
     sizingZone_ = -1;
-    moving_ = false;
     unsetCursor();
 }
 
