@@ -313,12 +313,14 @@ public:
                      Slice{139, 0, 155, 20}, Slice{155, 0, 180, 20}};
             s.plleft = piece(pl, 10, 28, 0, 42, 10, 70);
             s.plright = piece(pl, 10, 28, 26, 42, 36, 70);
-            QImage bottom = blank(275, 38);
+            // Left corner, filler and right corner at their own sizes: the right corner's
+            // pictures (visualization, time, list button, sizing grip) must not be squeezed.
+            QImage bottom = blank(300, 38);
             copyRect(bottom, QRect(0, 0, 125, 38), pl, 0, 72, 125, 110);
-            copyRect(bottom, QRect(125, 0, 20, 38), pl, 179, 0, 203, 38);
-            copyRect(bottom, QRect(145, 0, 130, 38), pl, 126, 72, 276, 110);
+            copyRect(bottom, QRect(125, 0, 25, 38), pl, 179, 0, 204, 38);
+            copyRect(bottom, QRect(150, 0, 150, 38), pl, 126, 72, 276, 110);
             s.plbottom = bottom;
-            s.bottom = {Slice{0, 0, 125, 38}, Slice{125, 0, 145, 38}, Slice{145, 0, 275, 38}};
+            s.bottom = {Slice{0, 0, 125, 38}, Slice{125, 0, 150, 38}, Slice{150, 0, 300, 38}};
             s.pltrackbar = piece(pl, 8, 18, 52, 53, 60, 71);
             s.pltrackruler = piece(pl, 10, 28, 0, 42, 10, 70);
             s.buttonBottom = {30, 30, 30, 30};

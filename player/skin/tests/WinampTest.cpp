@@ -49,7 +49,13 @@ void expectClassicGeometry(Windows& w) {
     EXPECT_EQ(visible, 10);
     EXPECT_EQ(w.eq.Preamp->pos(), QPoint(21, 38));
     EXPECT_EQ(w.pl.skin.top[2], (skin::Slice{39, 0, 139, 20}));
-    EXPECT_EQ(w.pl.skin.bottom[1], (skin::Slice{125, 0, 145, 38}));
+    EXPECT_EQ(w.pl.skin.bottom[1], (skin::Slice{125, 0, 150, 38}));
+    EXPECT_EQ(w.pl.skin.bottom[2], (skin::Slice{150, 0, 300, 38}));
+    // The bottom right corner is pledit.BMP's, pixel for pixel (not squeezed).
+    const QImage pledit(QString::fromStdString(testData("third_party/skins/Debian/pledit.bmp")));
+    ASSERT_FALSE(pledit.isNull());
+    EXPECT_EQ(w.pl.skin.plbottom.copy(150, 0, 150, 38).convertToFormat(QImage::Format_RGB32),
+              pledit.copy(126, 72, 150, 38).convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(w.pl.skin.pltop.size(), QSize(180, 20));
 }
 
