@@ -105,6 +105,11 @@ TPlayerMain::TPlayerMain(QWidget* parent)
     EkImgBtn5 = named<TOrvelButton>(this, "EkImgBtn5");
     EkImgBtn6 = named<TOrvelButton>(this, "EkImgBtn6");
     EkImgBtn7 = named<TOrvelButton>(this, "EkImgBtn7");
+    // A control takes its size from the skin's picture; one the skin leaves without a picture
+    // (a Winamp skin has no mode button) stays out of sight.
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != OrvelMain1)
+            control->resize(0, 0);
 
     createMenus();
     Timer1 = new QTimer(this);
