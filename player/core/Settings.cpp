@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 namespace orvel {
 namespace {
@@ -44,6 +45,16 @@ bool TSettings::parseBool(const std::string& text) {
     if (ec != std::errc() || ptr != t.data() + t.size())
         return false;
     return n != 0;
+}
+
+bool TSettings::writeFirstRunDefaults() {
+    std::error_code ec;
+    if (std::filesystem::exists(path_, ec) || ec)
+        return false;
+    platform::IniFile ini;
+    ini.writeInt(kSection, "Volume", 100);
+    ini.writeString(kSection, "PLVisible", "1");
+    return ini.save(path_);
 }
 
 void TSettings::readMainWindowSettings() {

@@ -56,6 +56,11 @@ public:
     int readInt(const char* key) const;
     std::string readText(const char* key) const;
 
+    // On the very first start (no settings file yet) writes the few values a new user needs to
+    // hear and see anything: full volume and the playlist window shown. Every other key reads 0
+    // or empty as usual. Returns true when it wrote the file.
+    bool writeFirstRunDefaults();
+
     // The reads each window makes at its creation, with the rules of each key.
     void readMainWindowSettings(); // Counting, VisInteger, PlayMode, SongPos, EqEnabled, Volume,
                                    // MainTop, MainLeft, Skin, TrayMode

@@ -263,6 +263,7 @@ int runPlayer(int argc, char** argv) {
     splash->show();
     splash->setStatus(QStringLiteral("Initializing..."));
 
+    context->settings.writeFirstRunDefaults();
     context->settings.readMainWindowSettings();
     auto mainWindow = std::make_unique<TPlayerMain>();
     context->mainWindow = mainWindow.get();

@@ -3,6 +3,7 @@
 #include "orvel/platform/Ini.h"
 #include "orvel/testing/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -188,4 +189,22 @@ TEST(Settings, KeysItDoesNotOwnSurviveTheSave) {
     ASSERT_TRUE(s.save());
     EXPECT_EQ(s.readLanguageSetting(), "English.lng");
     EXPECT_EQ(s.readInt("VisInteger"), 0);
+}
+
+TEST(Settings, TheFirstStartWritesAudibleDefaultsButNeverOverAnExistingFile) {
+    TempDir dir;
+    TSettings fresh(dir.file("configs/orvel.ini"));
+    std::filesystem::create_directories(dir.file("configs"));
+    EXPECT_TRUE(fresh.writeFirstRunDefaults());
+    fresh.readMainWindowSettings();
+    fresh.readPlaylistWindowSettings();
+    EXPECT_EQ(fresh.values().volume, 100);
+    EXPECT_EQ(fresh.values().plVisible, true);
+
+    // A file that exists is the user's, even when it lacks these keys.
+    TSettings existing(dir.write("old.ini", "[Settings]\nCounting=1\n"));
+    EXPECT_FALSE(existing.writeFirstRunDefaults());
+    existing.readMainWindowSettings();
+    EXPECT_EQ(existing.values().volume, 0);
+    EXPECT_EQ(readFile(existing.path()), "[Settings]\nCounting=1\n");
 }
