@@ -54,11 +54,12 @@ void TPlayerMain::createTray() {
 }
 
 // 0 "Taskbar and Tray": taskbar button and icon; 1 "Only Taskbar": no icon; 2 "Only Tray": no
-// taskbar button.
+// taskbar button. Where the desktop has no notification area the taskbar button stays, since it
+// is then the only way back to a minimised player.
 void TPlayerMain::ApplyTrayMode(int mode) {
     trayMode_ = mode >= 0 && mode <= 2 ? mode : 0;
     tray->setVisible(trayMode_ != 1);
-    SetSkipTaskbar(this, trayMode_ == 2);
+    SetSkipTaskbar(this, trayMode_ == 2 && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void TPlayerMain::TrayClick() {

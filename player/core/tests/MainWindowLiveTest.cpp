@@ -62,8 +62,12 @@ public:
             if (k != "XDG_RUNTIME_DIR") // the program's private runtime folder stays
                 env[k] = v;
         env["SDL_AUDIODRIVER"] = "pulseaudio";
+        for (const auto& [k, v] : extraEnv)
+            env[k] = v;
         return env;
     }
+    // Added to the program's environment.
+    std::map<std::string, std::string> extraEnv;
     std::unique_ptr<BackgroundProcess> start(const std::vector<std::string>& files) {
         std::vector<std::string> argv{copy_.folder + "orvel"};
         argv.insert(argv.end(), files.begin(), files.end());
@@ -123,6 +127,32 @@ public:
     // Waits until `hz` is the loudest of `tones`.
     bool hears(double hz, const std::vector<double>& tones, std::chrono::seconds timeout = 12s) {
         return waitUntil([&] { return loudest(tones) == hz; }, timeout);
+    }
+
+    // Preloads the message probe (a stand-in plug-in) into the programs started from now on.
+    void preloadProbe() {
+        fs::create_directories(copy_.dir.file("probe"));
+        extraEnv["LD_PRELOAD"] = ORVEL_MESSAGE_PROBE;
+        extraEnv["ORVEL_PROBE_DIR"] = copy_.dir.file("probe");
+    }
+    // Sends each message ("message wparam lparam [text]") through the probe's plug-in thread;
+    // one answer per message, empty when the probe did not answer in time.
+    std::vector<std::string> send(const std::vector<std::string>& messages) {
+        const std::string answer = copy_.dir.file("probe/answer");
+        fs::remove(answer);
+        std::string request;
+        for (const std::string& m : messages)
+            request += m + "\n";
+        const std::string part = copy_.dir.file("probe/request.part");
+        std::ofstream(part) << request;
+        fs::rename(part, copy_.dir.file("probe/request"));
+        std::vector<std::string> answers;
+        if (!waitUntil([&] { return fs::exists(answer); }, 10s))
+            return answers;
+        std::istringstream in(readFile(answer));
+        for (std::string line; std::getline(in, line);)
+            answers.push_back(line);
+        return answers;
     }
 
     void screenshot(const std::string& name, const std::string& window) {
@@ -211,6 +241,16 @@ TEST(MainWindowLive, PlaysFromTheCommandLineAndFollowsKeysClicksAndTheWheel) {
     s.keys(main, {"Right", "Right", "Right", "Right"});
     EXPECT_TRUE(s.hears(1320, tones));
     s.keys(main, {"Left", "Left", "Left", "Left"});
+    EXPECT_TRUE(s.hears(880, tones));
+
+    // C pauses and resumes, V stops, X plays the current entry again.
+    s.keys(main, {"c"});
+    EXPECT_TRUE(s.hears(0, tones));
+    s.keys(main, {"c"});
+    EXPECT_TRUE(s.hears(880, tones));
+    s.keys(main, {"v"});
+    EXPECT_TRUE(s.hears(0, tones));
+    s.keys(main, {"x"});
     EXPECT_TRUE(s.hears(880, tones));
 
     // The wheel over the main window: 99 -> 100, then it stays at 100, then 98.
@@ -344,6 +384,127 @@ TEST(MainWindowLive, TheProgramOffersTheMessageFunctionsToPlugIns) {
     ASSERT_EQ(symbols.exitCode, 0) << symbols.output;
     EXPECT_NE(symbols.output.find(" T orvel_SendMessage\n"), std::string::npos);
     EXPECT_NE(symbols.output.find(" T orvel_PostMessage\n"), std::string::npos);
+}
+
+TEST(MainWindowLive, PlugInMessagesDriveThePlayingWindow) {
+    START_SESSION(s);
+    // Ten rows, each a tone of its own.
+    std::vector<double> tones;
+    std::vector<std::string> files;
+    for (int i = 0; i < 10; ++i) {
+        tones.push_back(400 + 110 * i);
+        files.push_back(ToneFile(s.copy().dir, "t" + std::to_string(i) + ".wav", 40, tones.back()));
+    }
+    ASSERT_TRUE(s.copy().writeSettings({{"Device", "0"}, {"Volume", "90"}}));
+    s.preloadProbe();
+    auto player = s.start(files);
+    ASSERT_FALSE(s.mainWindow(player->pid()).empty()) << s.log();
+    EXPECT_TRUE(s.hears(tones[0], tones)) << s.log();
+
+    // Queries: rows minus one, the row playing, a row's path by address, outside the list 0.
+    EXPECT_EQ(s.send({"1024 0 124", "1024 0 125", "1024 3 211 text", "1024 10 211", "1024 0 126",
+                      "1024 2 126"}),
+              (std::vector<std::string>{"9", "0", files[3], "0", "22050", "1"}));
+
+    // Next, then pause (answers 3) and Play (answers 1), which resumes.
+    EXPECT_EQ(s.send({"273 40048 0"}), std::vector<std::string>{"0"});
+    EXPECT_TRUE(s.hears(tones[1], tones));
+    EXPECT_EQ(s.send({"1024 0 125"}), std::vector<std::string>{"1"});
+    EXPECT_EQ(s.send({"273 40046 0"}), std::vector<std::string>{"3"});
+    EXPECT_TRUE(s.hears(0, tones));
+    EXPECT_EQ(s.send({"273 40045 0"}), std::vector<std::string>{"1"});
+    EXPECT_TRUE(s.hears(tones[1], tones));
+
+    // A jump within the track, the volume through its slider's range, then stop.
+    const std::vector<std::string> jumped = s.send({"1024 30 106", "1024 0 105"});
+    ASSERT_EQ(jumped.size(), 2u);
+    EXPECT_GE(std::atoi(jumped[1].c_str()), 29);
+    EXPECT_LE(std::atoi(jumped[1].c_str()), 32);
+    EXPECT_EQ(s.send({"1024 150 122", "1024 0 225", "1024 40 122", "1024 0 225"}),
+              (std::vector<std::string>{"0", "100", "0", "40"}));
+    s.send({"273 40047 0"});
+    EXPECT_TRUE(s.hears(0, tones));
+
+    player->kill(SIGTERM);
+    ASSERT_EQ(player->wait(30s), 0) << s.log();
+    EXPECT_EQ(Setting(s.copy(), "Volume"), "40");
+    EXPECT_EQ(Setting(s.copy(), "Index"), "1");
+}
+
+TEST(MainWindowLive, PlayWithAnEmptyPlaylistAddsTheFilesChosenInTheDialogAndPlays) {
+    START_SESSION(s);
+    const std::vector<double> tones{440, 660};
+    const std::string a = ToneFile(s.copy().dir, "a.wav", 30, 440);
+    const std::string b = ToneFile(s.copy().dir, "b.wav", 30, 660);
+    ASSERT_TRUE(s.copy().writeSettings({{"Device", "0"}, {"Volume", "90"}}));
+    auto player = s.start({});
+    const std::string main = s.mainWindow(player->pid());
+    ASSERT_FALSE(main.empty()) << s.log();
+    EXPECT_TRUE(s.hears(0, tones));
+
+    // X on an empty playlist asks for files; the dialog takes the folder, then two names.
+    s.keys(main, {"x"});
+    const std::string dialog = s.x().waitForWindow("^Open$", 15s);
+    ASSERT_FALSE(dialog.empty()) << s.log();
+    s.x().client({"xdotool", "windowfocus", "--sync", dialog});
+    const auto type = [&](const std::string& text) {
+        s.x().client({"xdotool", "type", "--delay", "20", text});
+        s.x().client({"xdotool", "key", "Return"});
+        std::this_thread::sleep_for(500ms);
+    };
+    type(s.copy().dir.file(""));
+    type("\"a.wav\" \"b.wav\"");
+    EXPECT_TRUE(s.hears(440, tones)) << s.log();
+
+    player->kill(SIGTERM);
+    ASSERT_EQ(player->wait(30s), 0) << s.log();
+    EXPECT_EQ(StoredRows(s.copy()), (std::vector<std::string>{a, b}));
+}
+
+TEST(MainWindowLive, WithoutANotificationAreaOnlyTrayMinimisesNormally) {
+    START_SESSION(s);
+    if (!haveProgram("twm"))
+        GTEST_SKIP() << "twm is not available";
+    // A window manager that iconifies, and no notification area.
+    const std::string rc = s.copy().dir.file("twmrc");
+    std::ofstream(rc) << "NoTitle\nRandomPlacement\nUsePPosition \"on\"\nBorderWidth 0\n";
+    // Xvfb has only its built-in "fixed" font.
+    for (const char* font : {"TitleFont", "ResizeFont", "MenuFont", "IconFont", "IconManagerFont"})
+        std::ofstream(rc, std::ios::app) << font << " \"fixed\"\n";
+    BackgroundProcess wm({"twm", "-f", rc}, s.copy().dir.file("twm.log"),
+                         {{"DISPLAY", s.x().display()}, {"LC_ALL", "C"}});
+    std::this_thread::sleep_for(500ms); // windows mapped before it starts are taken over too
+    ASSERT_TRUE(wm.running()) << readFile(s.copy().dir.file("twm.log"));
+    const std::string song = ToneFile(s.copy().dir, "song.wav", 40, 440);
+    ASSERT_TRUE(s.copy().writeSettings({{"Device", "0"},
+                                        {"Volume", "90"},
+                                        {"TrayMode", "2"},
+                                        {"MainLeft", "0"},
+                                        {"MainTop", "0"}}));
+    auto player = s.start({song});
+    const std::string main = s.mainWindow(player->pid());
+    ASSERT_FALSE(main.empty()) << s.log();
+    EXPECT_TRUE(s.hears(440, {440})) << s.log();
+    // The taskbar button stays: it is the only way back.
+    EXPECT_EQ(Output(s.x(), {"xprop", "-id", main, "_NET_WM_STATE"}).find("SKIP_TASKBAR"),
+              std::string::npos);
+    const auto wmState = [&] { return Output(s.x(), {"xprop", "-id", main, "WM_STATE"}); };
+
+    // The skin's minimise button (140, 4 in the default skin) iconifies the window.
+    s.x().client({"xdotool", "mousemove", "--window", main, "146", "8", "click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return wmState().find("Iconic") != std::string::npos; }, 10s))
+        << wmState();
+    EXPECT_TRUE(s.hears(440, {440})); // and goes on playing
+
+    // A second instance without files brings it back.
+    const RunResult second = s.second({});
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_TRUE(waitUntil([&] { return wmState().find("Normal") != std::string::npos; }, 10s))
+        << wmState();
+    EXPECT_TRUE(s.viewable(main));
+
+    player->kill(SIGTERM);
+    EXPECT_EQ(player->wait(30s), 0) << s.log();
 }
 
 } // namespace
