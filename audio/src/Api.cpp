@@ -3,6 +3,10 @@
 #include "ApiSupport.h"
 #include "Net.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace orvel::audio;
 
 namespace {
@@ -66,6 +70,7 @@ OA_API OA_BOOL OA_Init(int device, uint32_t freq, uint32_t flags, void*, const v
         core.mixer = std::move(mixer);
         core.output = std::move(out);
         core.activeMixer.store(core.mixer.get());
+        core.realTimeOutput.store(!core.output->manual());
         if (!core.output->manual())
             core.feeder.start();
         core.syncs.start();
@@ -82,6 +87,7 @@ OA_API OA_BOOL OA_Free(void) {
             if (!core.mixer)
                 return failWith(OA_ERROR_INIT, 0);
             output = std::move(core.output);
+            core.realTimeOutput.store(false);
         }
         // Closed outside the lock: a hook still running in the last mixing cycle may call us.
         output.reset(); // no more mixing after this
@@ -194,6 +200,34 @@ OA_API uint32_t OA_GetConfig(uint32_t option) {
     default:
         return failWith(OA_ERROR_ILLTYPE, 0xFFFFFFFFu);
     }
+}
+
+OA_API OA_BOOL OA_SetConfigPtr(uint32_t option, const void* value) {
+    return guarded<OA_BOOL>(0, [&]() -> OA_BOOL {
+        if (option != OA_CONFIG_NET_CAFILE)
+            return failWith(OA_ERROR_ILLTYPE, 0);
+        const char* path = static_cast<const char*>(value);
+        if (path && *path) {
+            // Checked now, so a wrong path is reported here and not as refused servers later.
+            const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            const bool readable = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+            if (fd >= 0)
+                ::close(fd);
+            if (!readable)
+                return failWith(OA_ERROR_FILEOPEN, 0);
+        }
+        Core::get().config.setCaFile(path ? path : "");
+        return ok(1);
+    });
+}
+
+OA_API const void* OA_GetConfigPtr(uint32_t option) {
+    return guarded<const void*>(nullptr, [&]() -> const void* {
+        if (option != OA_CONFIG_NET_CAFILE)
+            return failWith(OA_ERROR_ILLTYPE, nullptr);
+        return ok(static_cast<const void*>(Core::get().config.caFileText()));
+    });
 }
 
 OA_API OA_BOOL OA_DeviceRender(float* out, uint32_t frames) {

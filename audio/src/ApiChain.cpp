@@ -5,18 +5,30 @@ using namespace orvel::audio;
 
 namespace {
 
-// Inserts or removes a chain entry and publishes the new chain.
+// The chain to publish: the live entries and the removed ones still fading out, by priority
+// (highest first), equal priorities in the order added. Caller holds ctrlMutex.
+std::unique_ptr<Chain> buildChain(Channel& ch) {
+    // Entries that have faded out are let go (the chain in use may still hold them).
+    std::erase_if(ch.fading,
+                  [](const auto& e) { return e->finished.load(std::memory_order_acquire); });
+    auto next = std::make_unique<Chain>();
+    next->entries = ch.entries;
+    next->entries.insert(next->entries.end(), ch.fading.begin(), ch.fading.end());
+    std::stable_sort(next->entries.begin(), next->entries.end(), [](const auto& a, const auto& b) {
+        return a->priority != b->priority ? a->priority > b->priority : a->order < b->order;
+    });
+    return next;
+}
+
+// Inserts an entry and publishes the new chain.
 uint32_t addEntry(Channel& ch, std::shared_ptr<ChainEntry> entry) {
     static std::atomic<uint64_t> order{0};
     entry->order = order.fetch_add(1);
-    auto next = std::make_unique<Chain>();
+    std::unique_ptr<Chain> next;
     {
         std::lock_guard<std::mutex> lock(ch.ctrlMutex);
         ch.entries.push_back(entry);
-        std::stable_sort(ch.entries.begin(), ch.entries.end(), [](const auto& a, const auto& b) {
-            return a->priority != b->priority ? a->priority > b->priority : a->order < b->order;
-        });
-        next->entries = ch.entries;
+        next = buildChain(ch);
     }
     Core::get().replaceChain(ch, std::move(next));
     return entry->handle;
@@ -34,19 +46,65 @@ template <class F> OA_BOOL withEffect(OA_FX handle, const void* params, F&& f) {
     });
 }
 
+// Whether the removal of a hook can wait for the mixer to fade it out with the hook still
+// running: the channel plays on a real-time output, the hook has been heard, and the call does
+// not come from a thread the mixer could be waiting for.
+bool hookFadeCanWait(Channel& ch, const ChainEntry& e) {
+    return !ch.decode && e.applied.load(std::memory_order_acquire) && ch.state.load() == kPlaying &&
+           !ch.stalled.load() && !ch.ended.load() && !Mixer::onMixerThread() &&
+           Core::get().realTimeOutput.load();
+}
+
+// Waits (bounded) until the mixer has faded the removed hook out. False when the channel stops
+// being processed meanwhile.
+bool waitHookFade(Channel& ch, const ChainEntry& e) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto moved = start;
+    int64_t pos = ch.procPos.load();
+    while (!e.finished.load(std::memory_order_acquire)) {
+        if (ch.state.load() != kPlaying || ch.stalled.load() || ch.dead.load())
+            return false;
+        const auto now = Clock::now();
+        if (const int64_t p = ch.procPos.load(); p != pos) {
+            pos = p;
+            moved = now;
+        }
+        if (now - moved > std::chrono::milliseconds(150) ||
+            now - start > std::chrono::milliseconds(500))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Takes an entry out of the live chain; it fades out (see Channel.h). After this returns a
+// hook is never called again.
 bool removeEntry(Channel& ch, uint32_t handle, bool effect) {
-    auto next = std::make_unique<Chain>();
+    std::shared_ptr<ChainEntry> e;
+    bool wait = false;
+    std::unique_ptr<Chain> next;
     {
         std::lock_guard<std::mutex> lock(ch.ctrlMutex);
-        auto it = std::find_if(ch.entries.begin(), ch.entries.end(), [&](const auto& e) {
-            return e->handle == handle && (e->effect != nullptr) == effect;
+        auto it = std::find_if(ch.entries.begin(), ch.entries.end(), [&](const auto& x) {
+            return x->handle == handle && (x->effect != nullptr) == effect;
         });
         if (it == ch.entries.end())
             return failWith(OA_ERROR_HANDLE, false);
+        e = *it;
         ch.entries.erase(it);
-        next->entries = ch.entries;
+        wait = !effect && hookFadeCanWait(ch, *e);
+        if (!effect && !wait)
+            e->noCall.store(true);
+        e->removed.store(true);
+        ch.fading.push_back(e);
+        next = buildChain(ch);
     }
     Core::get().replaceChain(ch, std::move(next));
+    if (wait && !waitHookFade(ch, *e)) {
+        e->noCall.store(true);
+        Core::get().waitChainIdle(ch); // a block running now may still be calling it
+    }
     return true;
 }
 

@@ -75,6 +75,24 @@ OA_CHANNEL createFileStream(bool mem, const void* file, uint64_t offset, uint64_
     if (!(flags & OA_STREAM_DECODE) && !core.activeMixer.load())
         return failWith(OA_ERROR_INIT, 0u);
     int error = OA_OK;
+    if (!mem) {
+        bool cd = false;
+        auto track =
+            openCdTrack(static_cast<const char*>(file), (flags & OA_SAMPLE_FLOAT) != 0, cd, error);
+        if (cd) {
+            if (!track)
+                return failWith(error, 0u);
+            auto ch = std::make_shared<Channel>(
+                core.newHandle(), Format{44100, 2, (flags & OA_SAMPLE_FLOAT) != 0},
+                flags & (OA_STREAM_DECODE | OA_SAMPLE_FLOAT | OA_STREAM_AUTOFREE));
+            ch->ctype = track->ctype();
+            ch->filename = static_cast<const char*>(file);
+            ch->source = std::move(track);
+            if (!prepareForDevice(*ch))
+                return 0;
+            return core.publish(std::move(ch));
+        }
+    }
     std::unique_ptr<ByteInput> input;
     std::string name;
     if (mem) {

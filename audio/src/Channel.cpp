@@ -82,20 +82,111 @@ void Channel::readHistory(uint64_t endIndex, float* out, size_t n) const {
     }
 }
 
-void runChain(Channel& ch, Chain* chain, float* samples, size_t frames, void* scratch) {
-    if (!chain)
+namespace {
+
+// Runs one hook or effect on the block in place.
+void runEntry(Channel& ch, ChainEntry& e, float* samples, size_t frames, void* hookScratch) {
+    if (e.effect) {
+        e.effect->process(samples, frames);
         return;
-    for (const auto& e : chain->entries) {
-        if (e->effect) {
-            e->effect->process(samples, frames);
-        } else if (e->proc) {
-            // Hooks see the channel's own sample format.
-            const Format& f = ch.format;
-            fromFloat(f, samples, scratch, frames);
-            e->proc(e->handle, ch.handle, scratch, static_cast<uint32_t>(frames * f.frameBytes()),
-                    e->user);
-            toFloat(f, scratch, samples, frames);
+    }
+    // Hooks see the channel's own sample format.
+    const Format& f = ch.format;
+    fromFloat(f, samples, hookScratch, frames);
+    e.proc(e.handle, ch.handle, hookScratch, static_cast<uint32_t>(frames * f.frameBytes()),
+           e.user);
+    toFloat(f, hookScratch, samples, frames);
+}
+
+// A removed hook that may not be called again: the change it made to the last frame it
+// processed fades away, so its removal leaves no step.
+void fadeOutDelta(ChainEntry& e, float* samples, size_t frames, uint32_t chans,
+                  uint32_t fadeFrames) {
+    if (!e.ramping) {
+        e.ramping = true;
+        e.rampLeft = e.level > 0.0f ? fadeFrames : 0;
+    }
+    const float scale = 1.0f / static_cast<float>(fadeFrames);
+    for (size_t i = 0; i < frames && e.rampLeft > 0; ++i) {
+        const float w = static_cast<float>(--e.rampLeft) * scale;
+        for (uint32_t k = 0; k < chans; ++k)
+            samples[i * chans + k] += e.delta[k] * w;
+    }
+    if (e.rampLeft == 0)
+        e.finished.store(true, std::memory_order_release);
+}
+
+} // namespace
+
+void runChain(Channel& ch, Chain* chain, float* samples, size_t frames,
+              const ChainScratch& scratch) {
+    if (!chain || frames == 0)
+        return;
+    const uint32_t c = ch.format.chans;
+    const uint32_t fadeFrames = changeFadeFrames(ch.format.freq);
+    const float step = 1.0f / static_cast<float>(fadeFrames);
+    const float* last = samples + (frames - 1) * c;
+    for (const auto& entry : chain->entries) {
+        ChainEntry& e = *entry;
+        if (e.finished.load(std::memory_order_relaxed))
+            continue;
+        const bool removed = e.removed.load(std::memory_order_acquire);
+        if (!e.seen) {
+            e.seen = true;
+            // Before the channel has made a sound there is nothing to fade from.
+            e.level = removed || ch.chainPrimed ? 0.0f : 1.0f;
         }
+        if (e.proc && e.noCall.load(std::memory_order_acquire)) {
+            fadeOutDelta(e, samples, frames, c, fadeFrames);
+            continue;
+        }
+        const float target = removed ? 0.0f : 1.0f;
+        if (e.level == 0.0f && target == 0.0f) {
+            e.finished.store(true, std::memory_order_release);
+            continue;
+        }
+        if (!e.applied.load(std::memory_order_relaxed))
+            e.applied.store(true, std::memory_order_release);
+        if (e.level == 1.0f && target == 1.0f) {
+            float before[kMaxChannels];
+            std::copy(last, last + c, before);
+            runEntry(ch, e, samples, frames, scratch.hook);
+            for (uint32_t k = 0; k < c; ++k)
+                e.delta[k] = last[k] - before[k];
+            continue;
+        }
+        // Fading in or out: the entry's output mixed with its input, the share of the output
+        // moving by one step per frame. An effect fading in also hears its input fading in, so
+        // what it keeps (echoes, reverberation) starts as smoothly as what it gives out.
+        const size_t n = frames * c;
+        std::memcpy(scratch.dry, samples, n * sizeof(float));
+        auto nextLevel = [&](float g) {
+            return target > g ? std::min(target, g + step) : std::max(target, g - step);
+        };
+        const bool scaleInput = e.effect && target > e.level;
+        if (scaleInput) {
+            float g = e.level;
+            for (size_t i = 0; i < frames; ++i) {
+                g = nextLevel(g);
+                for (uint32_t k = 0; k < c; ++k)
+                    samples[i * c + k] *= g;
+            }
+        }
+        runEntry(ch, e, samples, frames, scratch.hook);
+        float g = e.level;
+        for (size_t i = 0; i < frames; ++i) {
+            g = nextLevel(g);
+            for (uint32_t k = 0; k < c; ++k) {
+                const size_t at = i * c + k;
+                const float wet = scaleInput ? samples[at] : samples[at] * g;
+                samples[at] = scratch.dry[at] * (1.0f - g) + wet;
+            }
+        }
+        e.level = g;
+        for (uint32_t k = 0; k < c; ++k)
+            e.delta[k] = last[k] - scratch.dry[(frames - 1) * c + k];
+        if (g == 0.0f)
+            e.finished.store(true, std::memory_order_release);
     }
 }
 

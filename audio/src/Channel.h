@@ -24,6 +24,12 @@ namespace orvel::audio {
 
 class NetStream;
 
+// Changes of the chain are heard as short crossfades, never as a jump: an entry added while
+// the channel plays is faded in from the dry sound over kChangeFadeMs, a removed one faded out.
+// A removed hook is called during its fade only while its remove call is still waiting for it;
+// where the call cannot wait, the hook is not called again and the difference it made to the
+// last frame fades away instead, so the sound stays continuous.
+
 struct ChainEntry {
     uint32_t handle = 0;
     int priority = 0;
@@ -31,11 +37,31 @@ struct ChainEntry {
     OA_DSPPROC proc = nullptr; // DSP hook, or
     void* user = nullptr;
     std::shared_ptr<Effect> effect; // an effect
+
+    // Set by control threads.
+    std::atomic<bool> removed{false}; // fade out, then never run again
+    std::atomic<bool> noCall{false};  // hooks: must not be called any more
+    // Set by the processing thread.
+    std::atomic<bool> applied{false};  // has run on the channel's sound
+    std::atomic<bool> finished{false}; // removed and faded out: never runs again
+    // Processing thread only.
+    bool seen = false;
+    float level = 0;             // 0: dry .. 1: fully applied
+    float delta[kMaxChannels]{}; // hooks: what the hook changed in the last frame
+    uint32_t rampLeft = 0;       // hooks that may not be called: frames of `delta` fading out
+    bool ramping = false;
 };
 
-// Immutable once published.
+// Immutable once published. Holds the live entries and the removed ones still fading out, in
+// priority order.
 struct Chain {
     std::vector<std::shared_ptr<ChainEntry>> entries;
+};
+
+// Scratch memory of the processing thread for one block.
+struct ChainScratch {
+    void* hook; // the block in the channel's own format, for hooks
+    float* dry; // the block before an entry that is fading
 };
 
 struct SyncEntry {
@@ -134,6 +160,7 @@ public:
     std::atomic<Chain*> chain{nullptr};
     std::mutex ctrlMutex; // syncs, entries, links, retired chains; never taken by the mixer
     std::vector<std::shared_ptr<ChainEntry>> entries;
+    std::vector<std::shared_ptr<ChainEntry>> fading; // removed, maybe still fading out
     std::vector<SyncEntry> syncs;
     std::vector<uint32_t> links;
     std::vector<std::unique_ptr<Chain>> retired;
@@ -162,6 +189,7 @@ public:
     bool gainsPrimed = false;
     bool draining = false;
     int64_t drainLeft = 0;
+    bool chainPrimed = false; // the chain has processed sound (changes from now on fade)
 
     // Attribute helpers (processing thread). Advances slides by `frames` at `rate` frames/s and
     // returns the values at the start and end of the block. Events are handed to `post`.
@@ -176,8 +204,9 @@ public:
     Chain* currentChain() const { return chain.load(std::memory_order_acquire); }
 };
 
-// Runs the chain on a float block (processing thread).
-void runChain(Channel& ch, Chain* chain, float* samples, size_t frames, void* scratch);
+// Runs the chain on a float block (processing thread), fading entries in and out.
+void runChain(Channel& ch, Chain* chain, float* samples, size_t frames,
+              const ChainScratch& scratch);
 
 int attrIndex(uint32_t attrib); // 0 freq, 1 vol, 2 pan, -1 other
 

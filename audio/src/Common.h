@@ -82,6 +82,13 @@ private:
     std::atomic<uint64_t> read_{0};
 };
 
+// Changes to a channel's processing (hooks and effects added or removed, effect parameters that
+// jump) are spread over this time instead of being heard as a step.
+constexpr double kChangeFadeMs = 5.0;
+inline uint32_t changeFadeFrames(uint32_t rate) {
+    return std::max<uint32_t>(1, static_cast<uint32_t>(rate * kChangeFadeMs / 1000.0));
+}
+
 // Seconds of output time <-> frames.
 inline int64_t msToFrames(double ms, uint32_t rate) {
     return static_cast<int64_t>(std::llround(ms * rate / 1000.0));

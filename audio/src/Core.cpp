@@ -101,6 +101,37 @@ void SyncThread::run() {
     }
 }
 
+// ---- configuration ---------------------------------------------------------------------------
+std::string Config::initialCaFile() {
+    const char* env = std::getenv("ORVEL_AUDIO_CA_FILE");
+    return env ? env : "";
+}
+
+std::string Config::caFile() const {
+    std::lock_guard<std::mutex> lock(caMutex_);
+    return caFile_;
+}
+
+void Config::setCaFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(caMutex_);
+    caFile_ = path;
+}
+
+const char* Config::caFileText() {
+    // Every text handed out stays valid: callers may keep the pointer while another thread
+    // changes the option.
+    static std::vector<std::unique_ptr<std::string>> kept;
+    std::lock_guard<std::mutex> lock(caMutex_);
+    if (caFile_.empty())
+        return nullptr;
+    for (const auto& k : kept) {
+        if (*k == caFile_)
+            return k->c_str();
+    }
+    kept.push_back(std::make_unique<std::string>(caFile_));
+    return kept.back()->c_str();
+}
+
 // ---- core ------------------------------------------------------------------------------------
 Core& Core::get() {
     // Never destroyed: library threads may still run while the process exits.

@@ -79,6 +79,7 @@ private:
     std::vector<uint8_t> raw_;
     std::vector<float> in_, out_;
     std::vector<int16_t> dspScratch_;
+    std::vector<float> dry_;
 };
 
 // ---- outputs -------------------------------------------------------------------------------
@@ -128,6 +129,16 @@ struct Config {
     std::atomic<uint32_t> netTimeoutMs{5000};
     std::atomic<uint32_t> netBufferMs{5000};
     std::atomic<uint32_t> netPrebuf{75};
+    // Certificate authorities https streams trust instead of the system's (empty: the system's).
+    // Starts as $ORVEL_AUDIO_CA_FILE.
+    std::string caFile() const;
+    void setCaFile(const std::string& path);
+    const char* caFileText(); // NULL when empty; the text lives as long as the library
+
+private:
+    mutable std::mutex caMutex_;
+    std::string caFile_ = initialCaFile();
+    static std::string initialCaFile();
 };
 
 class Core {
@@ -162,6 +173,7 @@ public:
     uint32_t initFlags = 0;
     bool deviceReady() const { return mixer != nullptr; }
     std::atomic<Mixer*> activeMixer{nullptr};
+    std::atomic<bool> realTimeOutput{false}; // an output that mixes by itself (not manual)
 
     // Add-ons.
     std::mutex pluginMutex;

@@ -49,6 +49,32 @@ private:
     std::atomic<uint32_t> words_[kWords]{};
 };
 
+// A parameter moving in a straight line to a new value over a number of frames, so a change is
+// never heard as a step (processing thread).
+struct Ramp {
+    float cur = 0, target = 0, step = 0;
+    uint32_t left = 0;
+    void jump(float v) {
+        cur = target = v;
+        left = 0;
+    }
+    void to(float v, uint32_t frames) {
+        if (frames == 0 || v == cur) {
+            jump(v);
+            return;
+        }
+        target = v;
+        step = (v - cur) / static_cast<float>(frames);
+        left = frames;
+    }
+    float next() {
+        if (left > 0)
+            cur = --left > 0 ? cur + step : target;
+        return cur;
+    }
+    bool moving() const { return left > 0; }
+};
+
 class Effect {
 public:
     virtual ~Effect() = default;
@@ -63,8 +89,14 @@ public:
     static std::unique_ptr<Effect> create(uint32_t type, const Format& format);
 
 protected:
+    // Frames over which a change of parameters is spread: none before the effect has processed
+    // any sound (then the first block already has the new values).
+    uint32_t changeFrames(uint32_t rate) const { return primed_ ? changeFadeFrames(rate) : 0; }
     std::atomic<bool> resetRequested_{false};
+    bool primed_ = false; // processing side: has processed sound
 };
+
+std::unique_ptr<Effect> makePeakEq(const Format& format);
 
 // One band of the peaking equalizer as the processing thread keeps it (direct form I: the last
 // two inputs and outputs per channel).

@@ -26,6 +26,7 @@ Mixer::Mixer(uint32_t rate) : rate_(rate) {
     in_.resize(kMaxIn * kMaxChannels);
     out_.resize(kBlock * kMaxChannels);
     dspScratch_.resize(kMaxIn * kMaxChannels * 2);
+    dry_.resize(kMaxIn * kMaxChannels);
     list_.store(new List());
 }
 
@@ -124,7 +125,9 @@ void Mixer::mixChannel(Channel& ch, float* out, uint32_t frames) {
 
     if (got > 0) {
         toFloat(ch.format, raw_.data(), in_.data(), got);
-        runChain(ch, ch.currentChain(), in_.data(), got, dspScratch_.data());
+        runChain(ch, ch.currentChain(), in_.data(), got,
+                 ChainScratch{dspScratch_.data(), dry_.data()});
+        ch.chainPrimed = true;
         ch.appendHistory(in_.data(), got);
     }
     if (need > got) {

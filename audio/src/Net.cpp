@@ -114,6 +114,7 @@ struct NetStream::Impl {
     OA_DOWNLOADPROC proc = nullptr;
     void* user = nullptr;
     uint32_t timeoutMs = 5000;
+    std::string caFile;         // certificate authorities trusted instead of the system's
     Clock::time_point deadline; // for the connection phase
     AVIOContext* io = nullptr;
     std::vector<uint8_t> pending; // bytes read after the response head
@@ -202,6 +203,8 @@ bool NetStream::connect(const std::string& text, bool statusLines, int& error) {
         if (url.tls) {
             av_dict_set(&opts, "tls_verify", "1", 0); // the server's certificate is checked
             av_dict_set(&opts, "verifyhost", url.host.c_str(), 0);
+            if (!d.caFile.empty()) // else the system's certificate authorities
+                av_dict_set(&opts, "ca_file", d.caFile.c_str(), 0);
         }
         AVIOInterruptCB cb{netInterrupt, &d};
         d.deadline = Clock::now() + std::chrono::milliseconds(d.timeoutMs);
@@ -295,6 +298,7 @@ std::shared_ptr<NetStream> NetStream::open(const std::string& url, uint32_t offs
     d.user = user;
     d.offset = offset;
     d.timeoutMs = config.netTimeoutMs.load();
+    d.caFile = config.caFile();
     if (!s->connect(url, statusLines, error))
         return nullptr;
 

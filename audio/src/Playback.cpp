@@ -161,6 +161,7 @@ uint32_t pullDecode(Channel& ch, void* out, uint32_t bytes, bool asFloat) {
     thread_local std::vector<uint8_t> raw;
     thread_local std::vector<float> fin, fout;
     thread_local std::vector<uint8_t> hookScratch;
+    thread_local std::vector<float> dryScratch;
     auto* o = static_cast<uint8_t*>(out);
     size_t done = 0;
     bool ended = false;
@@ -234,7 +235,9 @@ uint32_t pullDecode(Channel& ch, void* out, uint32_t bytes, bool asFloat) {
             std::fill(fin.begin() + static_cast<ptrdiff_t>(got * c),
                       fin.begin() + static_cast<ptrdiff_t>(need * c), 0.0f);
             hookScratch.resize(std::max<size_t>(got, 1) * f.frameBytes());
-            runChain(ch, chain, fin.data(), got, hookScratch.data());
+            dryScratch.resize(std::max<size_t>(got, 1) * c);
+            runChain(ch, chain, fin.data(), got,
+                     ChainScratch{hookScratch.data(), dryScratch.data()});
             const float* res = fin.data();
             if (ch.resampling) {
                 fout.resize(n * c);
@@ -264,6 +267,8 @@ uint32_t pullDecode(Channel& ch, void* out, uint32_t bytes, bool asFloat) {
             else
                 fromFloat(Format{f.freq, c, false}, dst, o + done * outFb, produced);
         }
+        if (got > 0)
+            ch.chainPrimed = true;
         done += produced;
         if (ended || got < need)
             break; // ended, or a push stream has no more for now

@@ -45,6 +45,12 @@ public:
     int64_t consumed = 0; // bytes handed to the decoder so far (current file position)
 };
 
+// A CD audio track named "<drive or image>/TrackNN.cda" (see audio.h), read through FFmpeg's
+// libcdio device. `handled` is false when `name` is no such name (an ordinary file then);
+// otherwise the source, or nullptr with `error` set.
+std::unique_ptr<Source> openCdTrack(const std::string& name, bool wantFloat, bool& handled,
+                                    int& error);
+
 std::unique_ptr<ByteInput> openFileInput(const char* path, uint64_t offset, uint64_t length,
                                          int& error);
 std::unique_ptr<ByteInput> openMemoryInput(const void* data, uint64_t length);

@@ -98,7 +98,11 @@ TEST_F(Effects, CompressorAtRatioOneIsAPlainGainAndRemovalRestoresTheDrySound) {
     EXPECT_FALSE(OA_FXSetParameters(fx, &p));
     ASSERT_EQ(OA_ChannelGetData(h, a.data(), 8192), 8192u);
     ASSERT_EQ(OA_ChannelGetData(dry, b.data(), 8192), 8192u);
-    EXPECT_EQ(a, b);
+    // Removed while sounding, the effect fades out over 5 ms (220 frames): the dry sound after.
+    for (size_t i = 0; i < 220 * 2; ++i)
+        ASSERT_LE(std::abs(a[i]), std::abs(b[i]) * g + 1) << i; // between the two
+    EXPECT_EQ(std::vector<int16_t>(a.begin() + 220 * 2, a.end()),
+              std::vector<int16_t>(b.begin() + 220 * 2, b.end()));
     // A real ratio lowers loud passages.
     const OA_CHANNEL loud = open(1, kRate, sine(440, 0.9, kRate));
     const OA_FX c = OA_ChannelSetFX(loud, OA_FX_COMPRESSOR, 0);
@@ -162,8 +166,9 @@ TEST_F(Effects, ReverbAddsATailAndRemovalStopsIt) {
     EXPECT_GT(tail / 8000, 20.0) << "no reverb tail";
     ASSERT_TRUE(OA_ChannelRemoveFX(h, fx));
     ASSERT_EQ(OA_ChannelGetData(h, buf.data(), 32000), 32000u);
-    for (int16_t v : buf)
-        ASSERT_EQ(v, 0);
+    // The tail fades out over 5 ms (220 frames), then silence.
+    for (size_t i = 220 * 2; i < buf.size(); ++i)
+        ASSERT_EQ(buf[i], 0) << i;
     p.fReverbMix = 3.0f;
     EXPECT_FALSE(OA_FXSetParameters(fx, &p));
     OA_StreamFree(h);

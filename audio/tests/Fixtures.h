@@ -4,11 +4,13 @@
 #include "orvel/audio.h"
 #include "orvel/testing/Process.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,28 @@ double amplitudeAt(const std::vector<T>& s, uint32_t chans, uint32_t chan, doubl
 
 inline double dB(double ratio) {
     return 20.0 * std::log10(ratio);
+}
+
+// A sync procedure counting its calls in the std::atomic<int> given as user data.
+inline void countSync(OA_SYNC, OA_CHANNEL, uint32_t, void* user) {
+    static_cast<std::atomic<int>*>(user)->fetch_add(1);
+}
+
+// What the download callback of a URL stream received (user data of logDownload).
+struct DownloadLog {
+    std::mutex m;
+    std::vector<std::string> lines; // status and header lines
+    std::atomic<int> dataCalls{0};
+};
+
+inline void logDownload(const void* buffer, uint32_t length, void* user) {
+    auto* log = static_cast<DownloadLog*>(user);
+    if (length == 0 && buffer) {
+        std::lock_guard<std::mutex> lock(log->m);
+        log->lines.emplace_back(static_cast<const char*>(buffer));
+    } else if (length > 0) {
+        log->dataCalls++;
+    }
 }
 
 } // namespace orvel::audiotest

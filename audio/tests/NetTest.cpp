@@ -33,31 +33,15 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& prefix) {
     return false;
 }
 
-struct Status {
-    std::mutex m;
-    std::vector<std::string> lines;
-    std::atomic<int> dataCalls{0};
-};
-
-void onDownload(const void* buffer, uint32_t length, void* user) {
-    auto* s = static_cast<Status*>(user);
-    if (length == 0 && buffer) {
-        std::lock_guard<std::mutex> lock(s->m);
-        s->lines.emplace_back(static_cast<const char*>(buffer));
-    } else if (length > 0) {
-        s->dataCalls++;
-    }
-}
-
 TEST(Radio, IcyHeadersMetadataAndTitleChangesFromIcecast) {
     orvel::testing::IcecastServer radio;
     ASSERT_TRUE(radio.start()) << radio.log();
     ASSERT_TRUE(radio.setTitle("First Artist - First Song")) << radio.log();
     ASSERT_TRUE(OA_Init(OA_DEVICE_NOSOUND, 44100, 0, nullptr, nullptr));
     OA_SetConfig(OA_CONFIG_NET_PREBUF, 0);
-    Status status;
+    DownloadLog status;
     const OA_CHANNEL h =
-        OA_StreamCreateURL(radio.url().c_str(), 0, OA_STREAM_STATUS, onDownload, &status);
+        OA_StreamCreateURL(radio.url().c_str(), 0, OA_STREAM_STATUS, logDownload, &status);
     ASSERT_NE(h, 0u) << OA_ErrorGetCode() << "\n" << radio.log();
     {
         std::lock_guard<std::mutex> lock(status.m);
@@ -81,13 +65,7 @@ TEST(Radio, IcyHeadersMetadataAndTitleChangesFromIcecast) {
     EXPECT_EQ(info.ctype, static_cast<uint32_t>(OA_CTYPE_STREAM_URL));
 
     std::atomic<int> metas{0};
-    ASSERT_NE(OA_ChannelSetSync(
-                  h, OA_SYNC_META, 0,
-                  [](OA_SYNC, OA_CHANNEL, uint32_t, void* u) {
-                      static_cast<std::atomic<int>*>(u)->fetch_add(1);
-                  },
-                  &metas),
-              0u);
+    ASSERT_NE(OA_ChannelSetSync(h, OA_SYNC_META, 0, countSync, &metas), 0u);
     ASSERT_TRUE(OA_ChannelPlay(h, 0));
     EXPECT_TRUE(orvel::testing::waitUntil(
         [&] {

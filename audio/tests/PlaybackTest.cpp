@@ -45,10 +45,6 @@ protected:
     int count_ = 0;
 };
 
-void countSync(OA_SYNC, OA_CHANNEL, uint32_t, void* user) {
-    static_cast<std::atomic<int>*>(user)->fetch_add(1);
-}
-
 TEST_F(Playback, DevicesInfoAndReinitialisation) {
     OA_DEVICEINFO d{};
     ASSERT_TRUE(OA_GetDeviceInfo(0, &d));

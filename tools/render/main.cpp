@@ -19,7 +19,8 @@ const float kCentres[18] = {45,   63,   125,  250,  370,  500,   750,   1000,  1
 void usage() {
     std::fprintf(stderr,
                  "usage: orvel-render [options] INPUT OUTPUT.wav\n"
-                 "  INPUT is a file the player plays or an http(s) URL; OUTPUT may be - for none.\n"
+                 "  INPUT is a file the player plays, a CD track (DRIVE-OR-IMAGE/TrackNN.cda) or\n"
+                 "  an http(s) URL; OUTPUT may be - for none.\n"
                  "  --eq G0,G1,...,G17  gains in dB of the 18 bands (45 Hz .. 16 kHz)\n"
                  "  --band N=GAIN       gain in dB of band N (0..17)\n"
                  "  --preamp DB         preamp gain in dB\n"
@@ -31,7 +32,9 @@ void usage() {
                  "  --voice             voice removal ((right - left) / 2 on both channels)\n"
                  "  --start S           start at S seconds\n"
                  "  --length S          render at most S seconds\n"
-                 "  --float             write 32-bit float samples\n");
+                 "  --float             write 32-bit float samples\n"
+                 "  https servers are checked against the system's certificate authorities, or\n"
+                 "  against those in the PEM file named by ORVEL_AUDIO_CA_FILE.\n");
 }
 
 void voiceRemoval(OA_DSP, OA_CHANNEL, void* buffer, uint32_t length, void* user) {

@@ -131,6 +131,15 @@ typedef struct OA_INFO {
 #define OA_CONFIG_NET_PREBUF                                                                       \
     15 /* percent of the network buffer filled before playing (default 75) */
 
+/* ---- pointer config (OA_SetConfigPtr / OA_GetConfigPtr) ------------------------------------ */
+/* Certificate authorities that https streams trust: the UTF-8 path of a PEM file of CA
+ * certificates, trusted instead of the system's store (NULL or "" = the system's store, the
+ * default). The server's certificate must chain to one of them and name the URL's host (its DNS
+ * name or IP address); otherwise OA_StreamCreateURL gives 0 with OA_ERROR_FILEOPEN. The file must
+ * be readable when set (else OA_ERROR_FILEOPEN); it is read by each later connection. The option
+ * starts as the environment variable ORVEL_AUDIO_CA_FILE when that is set. */
+#define OA_CONFIG_NET_CAFILE 0x10000
+
 /* ---- stream / sample flags ---------------------------------------------------------------- */
 #define OA_SAMPLE_FLOAT 0x100u      /* 32-bit float samples */
 #define OA_STREAM_AUTOFREE 0x40000u /* free the channel when it stops or ends */
@@ -141,6 +150,7 @@ typedef struct OA_INFO {
 #define OA_CTYPE_STREAM 0x10000u      /* user, push and add-on streams */
 #define OA_CTYPE_STREAM_FILE 0x10001u /* decoded by the library (FFmpeg) */
 #define OA_CTYPE_STREAM_URL 0x10002u
+#define OA_CTYPE_STREAM_CD 0x10200u /* a CD audio track (see OA_StreamCreateFile) */
 
 typedef struct OA_CHANNELINFO {
     uint32_t freq;        /* sample rate, Hz */
@@ -301,6 +311,10 @@ OA_API OA_BOOL OA_GetDeviceInfo(uint32_t device, OA_DEVICEINFO* info);
 OA_API OA_BOOL OA_GetInfo(OA_INFO* info);
 OA_API OA_BOOL OA_SetConfig(uint32_t option, uint32_t value);
 OA_API uint32_t OA_GetConfig(uint32_t option); /* (uint32_t)-1 with an error for unknown options */
+/* Pointer options (OA_CONFIG_NET_CAFILE); the value is copied. OA_GetConfigPtr gives NULL when
+ * unset; a text it gives stays valid as long as the library is loaded. */
+OA_API OA_BOOL OA_SetConfigPtr(uint32_t option, const void* value);
+OA_API const void* OA_GetConfigPtr(uint32_t option);
 
 /* Manual "No sound" device only (OA_DEVICE_MANUAL): advances time by `frames` output frames on the
  * calling thread - tops up the playing channels, mixes, and waits until the syncs caused by it
@@ -313,7 +327,21 @@ OA_API const OA_PLUGININFO* OA_PluginGetInfo(OA_PLUGIN handle);
 OA_API OA_BOOL OA_PluginFree(OA_PLUGIN handle);
 
 /* ---- streams ------------------------------------------------------------------------------- */
-/* Any format FFmpeg reads (and add-ons); offset/length select part of the file (0, 0 = all). */
+/* Any format FFmpeg reads (and add-ons); offset/length select part of the file (0, 0 = all).
+ *
+ * CD audio tracks are opened by a name of the form "<source>/TrackNN.cda", read through FFmpeg's
+ * libcdio input device:
+ *   <source>  a CD drive's device node ("/dev/sr0", "/dev/cdrom") or a disc image file: a CUE
+ *             sheet (its BIN file beside it, named like the sheet: "album.cue", "album.bin"),
+ *             an NRG image or a cdrdao TOC file;
+ *   NN        the track number, 1 to 99, one or two digits; "Track" and ".cda" in any case.
+ * For example "/dev/cdrom/Track03.cda" or "/home/me/album.cue/Track1.cda". The stream is 16-bit
+ * stereo at 44100 Hz, of type OA_CTYPE_STREAM_CD; its length is the track's, positions count from
+ * the track's start, seeks land on the exact frame and OA_StreamGetFilePosition counts the
+ * track's bytes. A source that does not exist or is neither a block device nor a regular file
+ * (a pipe, a terminal), a drive without a disc and a track the disc does not have give 0 with
+ * OA_ERROR_FILEOPEN; a data track gives OA_ERROR_NOTAUDIO. Where <source> is a folder, the name
+ * is an ordinary file name. offset and length are not used for tracks. */
 OA_API OA_CHANNEL OA_StreamCreateFile(OA_BOOL mem, const void* file, uint64_t offset,
                                       uint64_t length, uint32_t flags);
 /* http:// or https:// with ICY metadata. Blocks until the stream is ready or failed. */
@@ -359,7 +387,14 @@ OA_API OA_SYNC OA_ChannelSetSync(OA_CHANNEL handle, uint32_t type, uint64_t para
 OA_API OA_BOOL OA_ChannelRemoveSync(OA_CHANNEL handle, OA_SYNC sync);
 
 /* Hooks and effects run in priority order, highest first; equal priorities in the order added.
- * After a Remove function returns, that hook or effect is never called again. */
+ * Changes while a channel sounds are click-free: a hook or effect added fades in over 5 ms, one
+ * removed fades out, and effect parameters that jump (a gain step, a new echo delay) move to
+ * their new values over 5 ms. Before a channel has produced any sound, changes apply at once.
+ * After OA_ChannelRemoveDSP returns, that hook is never called again: for a playing channel on a
+ * real-time output the call waits (about one mixing period, at most 0.5 s) while the mixer fades
+ * the hook out; elsewhere (decode channels, the manual device, paused channels, calls from a
+ * hook) the hook is not called again at once and the change it made to the last frame fades
+ * out instead. After OA_ChannelRemoveFX returns the effect's handle is no longer valid. */
 OA_API OA_DSP OA_ChannelSetDSP(OA_CHANNEL handle, OA_DSPPROC proc, void* user, int priority);
 OA_API OA_BOOL OA_ChannelRemoveDSP(OA_CHANNEL handle, OA_DSP dsp);
 OA_API OA_FX OA_ChannelSetFX(OA_CHANNEL handle, uint32_t type, int priority);
