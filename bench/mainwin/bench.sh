@@ -36,10 +36,11 @@ chmod 700 "$work/runtime" "$work/pulse" "$work/client"
 
 # The X server, on the display it picks itself.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
+for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
 
 # The sound server with its null sink.
 XDG_RUNTIME_DIR="$work/pulse" HOME="$work/pulse" PULSE_COOKIE="$work/pulse/cookie" \
@@ -118,7 +119,7 @@ echo "CPU over ${seconds} s, share of one core:"
 settings
 "$work/dist/orvel" >"$work/idle.log" 2>&1 &
 pid=$!
-wait_main_window "$pid" && sleep 3
+wait_main_window "$pid" && sleep 3 || cat "$work/idle.log"
 echo "  idle (window shown, nothing playing): $(cpu_share "$pid")" \
     "rss $(awk '/VmRSS/ { print $2 / 1024 " MiB" }' "/proc/$pid/status")"
 stop_player "$pid"
@@ -130,7 +131,7 @@ ffmpeg -nostdin -v error -y -f lavfi -i "anoisesrc=color=pink:amplitude=0.2:dura
 settings
 "$work/dist/orvel" "$mp3" >"$work/play.log" 2>&1 &
 pid=$!
-wait_main_window "$pid" && sleep 3
+wait_main_window "$pid" && sleep 3 || cat "$work/play.log"
 streams=$(pactl list short sink-inputs 2>/dev/null | wc -l)
 echo "  playing an MP3 (192 kbit/s, $streams stream(s) on the sink): $(cpu_share "$pid")" \
     "rss $(awk '/VmRSS/ { print $2 / 1024 " MiB" }' "/proc/$pid/status")"
