@@ -1,7 +1,7 @@
 #include "core/PlayerMainEngineView.h"
 
-#include "core/PlayerContext.h"
 #include "core/PlayerMain.h"
+#include "core/Settings.h"
 #include "playlist/window/PlaylistForm.h"
 #include "skin/OrvelButton.h"
 #include "skin/OrvelMain.h"
@@ -10,11 +10,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 namespace orvel {
-
-PlayerMainEngineView::PlayerMainEngineView(TPlayerMain& window, PlayerContext& context)
-    : window_(window), context_(context) {}
 
 void PlayerMainEngineView::SetPositionMax(int seconds) {
     window_.bar->Max = seconds;
@@ -44,6 +42,7 @@ int PlayerMainEngineView::Volume() const {
 void PlayerMainEngineView::ShowTitle(const TitleTexts& texts) {
     window_.scroll->show();
     window_.scroll->SetTitle(QString::fromStdString(texts.scrollingTitle));
+    window_.tray->setToolTip(QString::fromStdString(texts.trayHint));
 }
 
 void PlayerMainEngineView::HideTitle() {
@@ -70,7 +69,7 @@ void PlayerMainEngineView::SetTimeText(const std::string& text) {
 }
 
 bool PlayerMainEngineView::Counting() const {
-    return context_.settings.values().counting;
+    return window_.Counting;
 }
 
 void PlayerMainEngineView::StartTimers() {
@@ -91,6 +90,8 @@ bool PlayerMainEngineView::MainWindowVisible() const {
     return window_.isVisible();
 }
 
+// The main window's caption and the application's taskbar title are one text here: the title
+// of the main window, which is what a taskbar shows.
 void PlayerMainEngineView::SetCaption(const std::string& text) {
     window_.setWindowTitle(QString::fromStdString(text));
 }
@@ -99,22 +100,33 @@ void PlayerMainEngineView::SetApplicationTitle(const std::string& text) {
     window_.setWindowTitle(QString::fromStdString(text));
 }
 
+bool PlayerMainEngineView::ScrollTitleInTaskbar() const {
+    return window_.ScrollTitleInTaskbar;
+}
+
+void PlayerMainEngineView::RestoreFromTray() {
+    if (window_.TrayHidden())
+        window_.Restore();
+}
+
 std::uint8_t PlayerMainEngineView::PlayMode() const {
-    std::uint8_t mode = pmAdvance;
-    if (window_.Shuffle->State == 2)
-        mode |= pmShuffle;
-    if (window_.Repeatbtn->State == 2)
-        mode |= pmRepeat;
-    return mode;
+    return window_.PlayMode();
 }
 
 bool PlayerMainEngineView::NoSoundSelected() const {
-    return context_.settings.values().device == 1; // line 1 of the device list, "No Sound"
+    const TSettings* settings = window_.links().settings;
+    return settings && settings->values().device == 1; // line 1 of the device list, "No Sound"
+}
+
+void PlayerMainEngineView::PublishStream(OA_CHANNEL stream) {
+    window_.setPanelStream(stream);
+    if (window_.hooks().publishStream)
+        window_.hooks().publishStream(stream);
 }
 
 void PlayerMainEngineView::RepaintPlaylist() {
-    if (context_.playlistWindow)
-        context_.playlistWindow->update();
+    if (TPlaylistForm* pl = window_.links().playlistWindow)
+        pl->Repaint();
 }
 
 } // namespace orvel

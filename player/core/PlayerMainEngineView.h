@@ -1,18 +1,18 @@
 #pragma once
-// The main window as the playback engine sees it: the engine's view over TPlayerMain's controls
-// (position, volume, title display, time display, timers, caption), the settings the window
-// holds for now, and error boxes. The main window's own handlers (buttons, sliders, menus, keys,
-// messages) are not here; they call the engine.
+// The main window as the playback engine sees it: the position, volume and balance sliders, the
+// title and time displays, the timers, the caption and taskbar title, the notification-area
+// icon, and what the window holds for the engine (PlayMode, Counting, the device choice). The
+// main window's own handlers (buttons, sliders, menus, keys, messages) are not here; they call
+// the engine.
 #include "core/EngineView.h"
 
 namespace orvel {
 
 class TPlayerMain;
-struct PlayerContext;
 
 class PlayerMainEngineView final : public EngineView {
 public:
-    PlayerMainEngineView(TPlayerMain& window, PlayerContext& context);
+    explicit PlayerMainEngineView(TPlayerMain& window) : window_(window) {}
 
     void SetPositionMax(int seconds) override;
     int PositionMax() const override;
@@ -32,16 +32,15 @@ public:
     bool MainWindowVisible() const override;
     void SetCaption(const std::string& text) override;
     void SetApplicationTitle(const std::string& text) override;
-    bool ScrollTitleInTaskbar() const override { return false; } // no settings window yet
-    void RestoreFromTray() override {}                           // no tray icon yet
+    bool ScrollTitleInTaskbar() const override;
+    void RestoreFromTray() override;
     std::uint8_t PlayMode() const override;
     bool NoSoundSelected() const override;
-    void PublishStream(OA_CHANNEL) override {} // no analyser or plug-in host yet
+    void PublishStream(OA_CHANNEL stream) override;
     void RepaintPlaylist() override;
 
 private:
     TPlayerMain& window_;
-    PlayerContext& context_;
 };
 
 } // namespace orvel

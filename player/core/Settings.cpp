@@ -73,6 +73,8 @@ void TSettings::readMainWindowSettings() {
     v.mainTop = readInt("MainTop");
     v.mainLeft = readInt("MainLeft");
     v.skin = readText("Skin");
+    const int trayMode = readInt("TrayMode");
+    v.trayMode = trayMode >= 0 && trayMode <= 2 ? trayMode : 0;
 }
 
 void TSettings::readEqualizerSettings() {
@@ -168,6 +170,7 @@ bool TSettings::save() {
     put("Device", v.device);
     if (v.language)
         text("Language", *v.language);
+    put("TrayMode", v.trayMode);
     return ini.save(path_);
 }
 

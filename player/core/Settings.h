@@ -28,6 +28,7 @@ struct SettingsValues {
     int volume = 0;                     // Volume 0..100
     int mainTop = 0, mainHeight = 0, mainLeft = 0;
     std::string skin; // Skin: full path, empty = built-in skin
+    int trayMode = 0; // TrayMode: 0 taskbar and tray, 1 only taskbar, 2 only tray
     // equalizer window
     std::array<int, 18> eq{}; // Eq1..Eq18, -15..15
     int preamp = 0;           // Preamp, -12..12
@@ -62,7 +63,7 @@ public:
 
     // The reads each window makes at its creation, with the rules of each key.
     void readMainWindowSettings(); // Counting, VisInteger, PlayMode, SongPos, EqEnabled, Volume,
-                                   // MainTop, MainLeft, Skin
+                                   // MainTop, MainLeft, Skin, TrayMode
     void readEqualizerSettings();  // Eq1..Eq18, Preamp
     void
     readPlaylistWindowSettings(); // PLTop, PLIndex, PLLeft, PLHeight, PLWidth, PLVisible, Index

@@ -4,9 +4,9 @@
 #include "core/Engine.h"
 #include "core/HandOff.h"
 #include "core/HandOffServer.h"
+#include "core/MessageRouter.h"
 #include "core/PlayerContext.h"
 #include "core/PlayerMain.h"
-#include "core/PlayerMainEngineView.h"
 #include "core/ShutdownSignals.h"
 #include "core/SplashWindow.h"
 #include "display/VisForm.h"
@@ -69,16 +69,6 @@ public:
 private:
     PlayerContext& context_;
 };
-
-// Brings the main window back: restored when minimised, shown, raised and activated.
-void restoreMainWindow(PlayerContext& context) {
-    if (QWidget* w = context.mainWindow) {
-        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-        w->showNormal();
-        w->raise();
-        w->activateWindow();
-    }
-}
 
 // Ends the event loop once the main window has accepted its close.
 class MainWindowCloseWatcher : public QObject {
@@ -216,11 +206,6 @@ bool startEngine(PlayerContext& c, PlaybackEngine& engine, TPlayerMain& window) 
     }
     if (started.silentFallback)
         std::fprintf(stderr, "orvel: no sound output device could be opened; playing silently\n");
-    // The sliders take the stored volume and balance; the position timer drives the engine.
-    window.vsslider1->SetValue(c.settings.values().volume);
-    window.vsslider14->SetValue(engine.SetBalance(c.settings.values().balance));
-    QObject::connect(window.Timer1, &QTimer::timeout, &window,
-                     [&engine] { engine.PositionTick(); });
     c.engine = &engine;
     return true;
 }
@@ -282,8 +267,7 @@ int runPlayer(int argc, char** argv) {
     context->settings.readMainWindowSettings();
     auto mainWindow = std::make_unique<TPlayerMain>();
     context->mainWindow = mainWindow.get();
-    PlayerMainEngineView engineView(*mainWindow, *context);
-    auto engine = std::make_unique<PlaybackEngine>(engineView);
+    auto engine = std::make_unique<PlaybackEngine>(mainWindow->engineView());
     if (!startEngine(*context, *engine, *mainWindow)) {
         gContext = nullptr;
         return 1;
@@ -302,13 +286,28 @@ int runPlayer(int argc, char** argv) {
     auto visWindow = std::make_unique<TVis>();
     context->visWindow = visWindow.get();
 
+    // The main window takes the engine and the other windows, and its settings.
+    MainWindowLinks links;
+    links.engine = engine.get();
+    links.playlistWindow = playlistWindow.get();
+    links.equalizerWindow = equalizerWindow.get();
+    links.visWindow = visWindow.get();
+    links.settings = &context->settings;
+    links.companion = &context->companion;
+    links.resumePosition = context->commandLine.empty();
+    mainWindow->Connect(links);
+
     QApplication::setApplicationDisplayName(QStringLiteral("Orvel Media Player"));
 
     splash->setStatus(QStringLiteral("Loading Plugins"));
     context->settings.readDeviceSetting();
 
-    // The hand-off socket opens once the windows that take handed-over files exist.
-    context->restoreRequest = [c = context.get()] { restoreMainWindow(*c); };
+    // The main window answers window messages (plug-ins, the restore request). The hand-off
+    // socket opens once the windows that take handed-over files exist.
+    messages::Register(mainWindow.get(), &mainWindow->messages(), mainWindow.get());
+    context->restoreRequest = [w = mainWindow.get()] {
+        messages::Send(w, ORVEL_WM_USER, 0, ORVEL_LPARAM_RESTORE);
+    };
     ContextHandOffTarget handOffTarget(*context);
     HandOffServer handOffServer(handOffTarget);
     if (privateRuntime && !handOffServer.listen(handOffSocketPath(runtime), &error))
@@ -330,15 +329,16 @@ int runPlayer(int argc, char** argv) {
     mainWindow->installEventFilter(&closeWatcher);
     ShutdownSignals shutdownSignals([w = mainWindow.get()] { w->close(); });
 
+    // Its first show resumes playback and shows the playlist window as it was left.
     mainWindow->show();
-    // The stored visibility of the playlist window (until the main window's first show does it).
-    if (context->settings.values().plVisible.value_or(false))
-        playlistWindow->show();
     const int result = app.exec();
 
     // Shutdown, in the reverse order of creation: the settings are saved first, while every
     // window still holds its values.
     context->settings.save();
+    context->restoreRequest = nullptr;
+    messages::Unregister(mainWindow.get());
+    mainWindow->Disconnect();
     visWindow.reset();
     equalizerWindow.reset();
     context->handOverArgument = nullptr;

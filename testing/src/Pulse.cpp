@@ -78,7 +78,8 @@ std::vector<int16_t> PulseServer::Recording::stop() {
         process_.stop();
     const std::string bytes = readFile(path_); // raw samples (parec's WAV writer loses its tail)
     std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    if (!out.empty()) // nothing recorded yet: no samples
+        std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
 }
 

@@ -115,6 +115,7 @@ TEST(Settings, SaveWritesEveryKeyInOrderAndRoundTrips) {
     v.plVisible = true;
     v.skin = "/home/u/skins/Debian.wsz";
     v.device = 1;
+    v.trayMode = 2;
     int collected = 0;
     s.addCollector([&](orvel::SettingsValues& values) {
         ++collected;
@@ -127,9 +128,10 @@ TEST(Settings, SaveWritesEveryKeyInOrderAndRoundTrips) {
                                          "SongPos",  "EQEnabled", "Volume"};
     for (int i = 1; i <= 18; ++i)
         expected.push_back("Eq" + std::to_string(i));
-    for (const char* k : {"Preamp", "MainTop", "MainHeight", "MainLeft", "PLTop", "PLIndex",
-                          "PLLeft", "PLHeight", "PLWidth", "PLVisible", "Index", "DSPS1",
-                          "DSPS1Max", "DSPS1Min", "DSPS2", "DSPS3", "WinDSP", "Skin", "Device"})
+    for (const char* k :
+         {"Preamp",   "MainTop", "MainHeight", "MainLeft", "PLTop",  "PLIndex",  "PLLeft",
+          "PLHeight", "PLWidth", "PLVisible",  "Index",    "DSPS1",  "DSPS1Max", "DSPS1Min",
+          "DSPS2",    "DSPS3",   "WinDSP",     "Skin",     "Device", "TrayMode"})
         expected.push_back(k);
     // Nothing ticked in the visual plug-ins menu and no language selected: neither is written.
     EXPECT_EQ(keyOrder(readFile(s.path())), expected);
@@ -154,6 +156,19 @@ TEST(Settings, SaveWritesEveryKeyInOrderAndRoundTrips) {
     EXPECT_EQ(next.values().index, 4);
     EXPECT_EQ(next.values().skin, v.skin);
     EXPECT_EQ(next.values().device, 1);
+    EXPECT_EQ(next.values().trayMode, 2);
+}
+
+TEST(Settings, ATrayModeOutsideTheThreeChoicesReadsAsTheFirst) {
+    TempDir dir;
+    for (const char* value : {"3", "-1", "two", ""}) {
+        TSettings s(dir.write("orvel.ini", std::string("[Settings]\nTrayMode=") + value + "\n"));
+        s.readMainWindowSettings();
+        EXPECT_EQ(s.values().trayMode, 0) << value;
+    }
+    TSettings s(dir.write("orvel.ini", "[Settings]\nTrayMode=1\n"));
+    s.readMainWindowSettings();
+    EXPECT_EQ(s.values().trayMode, 1);
 }
 
 TEST(Settings, KeysItDoesNotOwnSurviveTheSave) {

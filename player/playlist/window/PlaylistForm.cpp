@@ -415,6 +415,7 @@ void TPlaylistForm::resizeEvent(QResizeEvent*) {
 }
 
 void TPlaylistForm::showEvent(QShowEvent*) {
+    hiddenWithMain_ = false;
     if (placeBelowMain_ && services.mainWindow) {
         placeBelowMain_ = false;
         const QRect main = services.mainWindow->frameGeometry();
@@ -427,8 +428,22 @@ void TPlaylistForm::showEvent(QShowEvent*) {
     emit visibilityChanged(true);
 }
 
+void TPlaylistForm::HideWithMainWindow() {
+    if (!isVisible())
+        return;
+    hiddenWithMain_ = true;
+    hide();
+}
+
+void TPlaylistForm::ShowWithMainWindow() {
+    if (!hiddenWithMain_)
+        return;
+    hiddenWithMain_ = false;
+    show();
+}
+
 void TPlaylistForm::hideEvent(QHideEvent*) {
-    if (quitting_)
+    if (quitting_ || hiddenWithMain_)
         return;
     shownByUser_ = false;
     emit visibilityChanged(false);

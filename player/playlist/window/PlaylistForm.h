@@ -130,6 +130,10 @@ public:
     int HandOverArgument(const std::string& path);
     // Draws everything now (the model's changes repaint by themselves).
     void Repaint();
+    // The main window goes into the notification area or is minimised, and comes back: a shown
+    // window goes and comes back with it, and the visibility the user chose (PLVisible) stays.
+    void HideWithMainWindow();
+    void ShowWithMainWindow();
 
     // ---- Collaborators (tests replace them) ----
     void SetDialogs(std::unique_ptr<PlaylistDialogs> dialogs);
@@ -222,6 +226,7 @@ private:
     // that does not count, so the value saved at exit is the one the user left.
     bool shownByUser_ = false;
     bool quitting_ = false;
+    bool hiddenWithMain_ = false;
     bool placeBelowMain_ = false;
 
     QImage frame_;     // top, bottom and borders for the current size and skin
