@@ -18,10 +18,9 @@
 #include <cmath>
 #include <filesystem>
 #include <QActionGroup>
+#include <QCursor>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 
 namespace orvel {
 
@@ -111,6 +110,7 @@ TPlayerMain::TPlayerMain(QWidget* parent)
         if (control != OrvelMain1)
             control->resize(0, 0);
 
+    FormMagnet1 = new skin::TFormMagnet(this, {20, 15, true});
     createMenus();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -230,8 +230,8 @@ void TPlayerMain::connectHandlers() {
     connect(OrvelMain1, &TOrvelMain::OnTimerClick, this, &TPlayerMain::OrvelMain1TimerClick);
     // A press on the panel's free parts moves the window, as a press on a caption would.
     connect(OrvelMain1, &TOrvelMain::OnMovableZone, this, [this](bool& canMove) {
-        if (canMove && !(windowHandle() && windowHandle()->startSystemMove()))
-            moving_ = true; // no system move here: the window follows the pointer by hand
+        if (canMove && (QGuiApplication::mouseButtons() & Qt::LeftButton))
+            FormMagnet1->startMove(QCursor::pos());
     });
     connect(About1, &QAction::triggered, this, &TPlayerMain::About1Click);
     connect(Setting1, &QAction::triggered, this, &TPlayerMain::Setting1Click);
@@ -405,34 +405,6 @@ void TPlayerMain::glueWindows() {
 
 void TPlayerMain::moveEvent(QMoveEvent*) {
     glueWindows();
-}
-
-void TPlayerMain::mousePressEvent(QMouseEvent* e) {
-    if (moving_ && e->button() == Qt::LeftButton) {
-        moveOffset_ = e->globalPosition().toPoint() - pos();
-        e->accept();
-        return;
-    }
-    moving_ = false;
-    QWidget::mousePressEvent(e);
-}
-
-void TPlayerMain::mouseMoveEvent(QMouseEvent* e) {
-    if (moving_ && (e->buttons() & Qt::LeftButton)) {
-        move(e->globalPosition().toPoint() - moveOffset_);
-        e->accept();
-        return;
-    }
-    QWidget::mouseMoveEvent(e);
-}
-
-void TPlayerMain::mouseReleaseEvent(QMouseEvent* e) {
-    if (moving_) {
-        moving_ = false;
-        e->accept();
-        return;
-    }
-    QWidget::mouseReleaseEvent(e);
 }
 
 void TPlayerMain::showEvent(QShowEvent*) {

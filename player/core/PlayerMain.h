@@ -7,6 +7,7 @@
 // exist (before it is first shown); it lives for the whole run. Everything runs on the
 // user-interface thread.
 #include "orvel/audio.h"
+#include "skin/FormMagnet.h"
 #include "skin/SkinFaces.h"
 
 #include <cstdint>
@@ -192,6 +193,10 @@ public:
     // Minimises the application: into the notification area with "Only Tray" where the desktop
     // has one, otherwise as a normal minimise.
     void MinimizeApplication();
+    // Snaps the window to screen edges and the other skinned windows while it is dragged, and
+    // carries the windows docked to it along.
+    skin::TFormMagnet* FormMagnet1 = nullptr;
+
     // Brings the player back from the notification area or a minimise, to the front.
     void Restore();
     // The Visual Plugins entries (one per plug-in found); the ticked one, -1 for none.
@@ -203,9 +208,6 @@ protected:
     void moveEvent(QMoveEvent*) override;
     void changeEvent(QEvent*) override;
     void wheelEvent(QWheelEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     friend class PlayerMainEngineView;
@@ -244,9 +246,6 @@ private:
     OA_CHANNEL panelStream_ = 0;
     // Windows hidden with the main window into the notification area or by a minimise.
     QList<QPointer<QWidget>> hiddenWithMain_;
-    // A move by hand where the window system offers none.
-    bool moving_ = false;
-    QPoint moveOffset_;
     int wheelRemainder_ = 0;
 };
 

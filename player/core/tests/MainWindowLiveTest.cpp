@@ -508,3 +508,66 @@ TEST(MainWindowLive, WithoutANotificationAreaOnlyTrayMinimisesNormally) {
 }
 
 } // namespace
+
+namespace {
+
+// Drags with the left button from `from` by `by`, in a few steps as a hand would.
+void Drag(const XvfbServer& x, int fromX, int fromY, int byX, int byY) {
+    x.client(
+        {"xdotool", "mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"});
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i) {
+        std::this_thread::sleep_for(60ms);
+        x.client({"xdotool", "mousemove", std::to_string(fromX + byX * i / kSteps),
+                  std::to_string(fromY + byY * i / kSteps)});
+    }
+    std::this_thread::sleep_for(60ms);
+    x.client({"xdotool", "mouseup", "1"});
+    std::this_thread::sleep_for(200ms);
+}
+
+bool At(const XvfbServer& x, const std::string& window, int left, int top) {
+    return waitUntil(
+        [&] {
+            const WindowGeometry g = windowGeometry(x, window);
+            return g.x == left && g.y == top;
+        },
+        5s);
+}
+
+} // namespace
+
+TEST(MainWindowLive, DraggedWindowsSnapAndTheMainWindowCarriesItsDockedPlaylist) {
+    START_SESSION(s);
+    ASSERT_TRUE(s.copy().writeSettings({{"Device", "0"},
+                                        {"MainLeft", "100"},
+                                        {"MainTop", "50"},
+                                        {"PLVisible", "1"},
+                                        {"PLLeft", "500"},
+                                        {"PLTop", "450"},
+                                        {"PLWidth", "349"},
+                                        {"PLHeight", "232"}}));
+    auto player = s.start({});
+    const std::string main = s.mainWindow(player->pid());
+    ASSERT_FALSE(main.empty()) << s.log();
+    const std::string playlist = s.x().waitForWindow("^Orvel - Playlist$", 10s);
+    ASSERT_FALSE(playlist.empty());
+    const WindowGeometry m = windowGeometry(s.x(), main);
+    ASSERT_TRUE(At(s.x(), playlist, 500, 450));
+
+    // The playlist, dragged by its title bar to 7 pixels right of and 12 below the main window's
+    // bottom-left corner, docks under it.
+    Drag(s.x(), 500 + 100, 450 + 8, m.x + 7 - 500, m.y + m.height + 12 - 450);
+    EXPECT_TRUE(At(s.x(), playlist, m.x, m.y + m.height))
+        << windowGeometry(s.x(), playlist).x << "," << windowGeometry(s.x(), playlist).y;
+
+    // The main window, dragged by its title bar, carries the docked playlist along.
+    Drag(s.x(), m.x + m.width / 2, m.y + 5, 150, 60);
+    EXPECT_TRUE(At(s.x(), main, m.x + 150, m.y + 60));
+    EXPECT_TRUE(At(s.x(), playlist, m.x + 150, m.y + m.height + 60));
+
+    player->kill(SIGTERM);
+    ASSERT_EQ(player->wait(30s), 0) << s.log();
+    EXPECT_EQ(Setting(s.copy(), "PLLeft"), std::to_string(m.x + 150));
+    EXPECT_EQ(Setting(s.copy(), "PLTop"), std::to_string(m.y + m.height + 60));
+}
