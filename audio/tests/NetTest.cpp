@@ -1,6 +1,7 @@
 // URL streams against a real icecast2 started here, and against small misbehaving servers.
 #include "Fixtures.h"
 #include "orvel/testing/Icecast.h"
+#include "orvel/testing/Process.h"
 #include "orvel/testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,14 @@ TEST(Radio, DecodeUrlStreamEndsEarlyWhenTheSourceGoes) {
         OA_StreamCreateURL(radio.url().c_str(), 0, OA_STREAM_DECODE, nullptr, nullptr);
     ASSERT_NE(h, 0u) << OA_ErrorGetCode();
     std::vector<int16_t> pcm(2 * 4410);
-    ASSERT_GT(OA_ChannelGetData(h, pcm.data(), static_cast<uint32_t>(pcm.size() * 2)), 0u);
+    // Without pre-buffering a read may come before the first bytes: wait for some sound.
+    ASSERT_TRUE(orvel::testing::waitUntil(
+        [&] {
+            const uint32_t got =
+                OA_ChannelGetData(h, pcm.data(), static_cast<uint32_t>(pcm.size() * 2));
+            return got > 0 && got != 0xFFFFFFFFu;
+        },
+        15s));
     radio.stopSource();
     const auto start = std::chrono::steady_clock::now();
     while (OA_ChannelGetData(h, pcm.data(), static_cast<uint32_t>(pcm.size() * 2)) != 0xFFFFFFFFu &&

@@ -153,6 +153,8 @@ void TOrvelMain::SetSpectrumBackground(const QImage& back) {
 void TOrvelMain::RenderFrame() {
     if (QWidget* w = owner(); w && !w->isVisible())
         return;
+    if (!renderHook && shown() == shown_)
+        return;
     if (renderHook)
         renderHook(*this);
     update();
@@ -160,20 +162,28 @@ void TOrvelMain::RenderFrame() {
         fullScreen_->update();
 }
 
-QImage TOrvelMain::rendered() const {
-    QImage out = main_.isNull() ? QImage(size(), QImage::Format_RGB32) : main_.copy();
+void TOrvelMain::paintPanel(QPainter& p) const {
     if (main_.isNull())
-        out.fill(Qt::black);
-    QPainter p(&out);
+        p.fillRect(QRect(QPoint(0, 0), size()), Qt::black);
+    else
+        p.drawImage(0, 0, main_);
     p.drawImage(spectrum_.target, spectrum_.surface, spectrum_.source);
     if (!FullScreenVis() && !VisInWindow)
         p.drawImage(visRect_.topLeft(), visFrame_);
     p.drawImage(TimeLeft, TimeTop, timeOverlay_);
+}
+
+QImage TOrvelMain::rendered() const {
+    QImage out(main_.isNull() ? size() : main_.size(), QImage::Format_RGB32);
+    QPainter p(&out);
+    paintPanel(p);
     return out;
 }
 
 void TOrvelMain::paintEvent(QPaintEvent*) {
-    QPainter(this).drawImage(0, 0, rendered());
+    QPainter p(this);
+    paintPanel(p);
+    shown_ = shown();
 }
 
 QRect TOrvelMain::visHitRect() const {

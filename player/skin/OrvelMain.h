@@ -73,6 +73,8 @@ public:
     QPointer<QMenu> visMenu; // the "Visual Plugins" / "Disable Visualizations" menu
 
     // Renders one frame: the hook (visualization host and spectrum), then the panel repaints.
+    // Without a hook the panel repaints only when one of the public fields above changed: the
+    // calls that change its pictures repaint it themselves, so an idle player draws nothing.
     std::function<void(TOrvelMain&)> renderHook;
     void RenderFrame();
 
@@ -94,6 +96,18 @@ private:
     void setUp();
     void drawDigits();
     QRect visHitRect() const;
+    void paintPanel(QPainter& p) const;
+
+    // The public fields as the last frame showed them.
+    struct Shown {
+        bool visInWindow = false;
+        bool visEnabled = true;
+        int timeLeft = 0;
+        int timeTop = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const { return {VisInWindow, VisEnabled, TimeLeft, TimeTop}; }
+    Shown shown_;
 
     QImage main_, digits_, visMain_;
     QImage timeBuffer_;  // white where nothing is drawn

@@ -23,7 +23,26 @@ TOrvelScroll::TOrvelScroll(QWidget* parent) : QWidget(parent) {
 }
 
 int TOrvelScroll::period() const {
-    return QFontMetrics(font_).horizontalAdvance(TitleText) + kGap;
+    return strip().period;
+}
+
+const TOrvelScroll::Strip& TOrvelScroll::strip() const {
+    const int height = buffer_.isNull() ? this->height() : buffer_.height();
+    Strip& s = strip_;
+    if (s.height == height && s.text == TitleText && s.font == font_ && s.color == color_)
+        return s;
+    s.text = TitleText;
+    s.font = font_;
+    s.color = color_;
+    s.height = height;
+    s.period = std::max(1, QFontMetrics(font_).horizontalAdvance(TitleText) + kGap);
+    s.image = QImage(s.period, std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    s.image.fill(Qt::transparent);
+    QPainter p(&s.image);
+    p.setFont(font_);
+    p.setPen(color_);
+    p.drawText(QRect(0, 0, s.period, height), Qt::AlignLeft | Qt::AlignTop, TitleText);
+    return s;
 }
 
 void TOrvelScroll::SetTitle(const QString& text) {
@@ -57,12 +76,10 @@ void TOrvelScroll::drawTitle() {
     buffer_ = background_.isNull() ? QImage(size(), QImage::Format_RGB32) : background_.copy();
     if (background_.isNull())
         buffer_.fill(Qt::black);
+    const Strip& title = strip();
     QPainter p(&buffer_);
-    p.setFont(font_);
-    p.setPen(color_);
-    const int step = std::max(1, period());
-    for (int x = phase_; x < buffer_.width(); x += step)
-        p.drawText(QRect(x, 0, step, buffer_.height()), Qt::AlignLeft | Qt::AlignTop, TitleText);
+    for (int x = phase_; x < buffer_.width(); x += title.period)
+        p.drawImage(x, 0, title.image);
     p.end();
     update();
 }

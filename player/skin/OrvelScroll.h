@@ -48,6 +48,19 @@ private:
     void drawTitle();
     void normalisePhase();
 
+    // One copy of the title and the gap after it, drawn once for each title, font, colour and
+    // height: the scrolling only moves copies of it, so text is laid out once, not every step.
+    struct Strip {
+        QString text;
+        QFont font;
+        QColor color;
+        int height = -1;
+        int period = 1;
+        QImage image;
+    };
+    const Strip& strip() const;
+    mutable Strip strip_;
+
     QImage background_;
     QImage buffer_;
     QFont font_;
