@@ -136,6 +136,15 @@ QImage piece(const QImage& src, int w, int h, int x1, int y1, int x2, int y2) {
     return out;
 }
 
+// The volume and balance thumb, (15,422)-(29,433). Many skins' pictures end above it: what the
+// picture lacks stays fuchsia, which the slider leaves transparent, rather than a black square.
+QImage sliderThumb(const QImage& src) {
+    QImage thumb(14, 10, QImage::Format_RGB32);
+    thumb.fill(kFuchsia);
+    copyRect(thumb, QRect(0, 0, 14, 10), src, 15, 422, 29, 433);
+    return thumb;
+}
+
 void setButton(TOrvelButton* b, const QImage& strip, int left, int top, bool toggle = false) {
     if (!b)
         return;
@@ -242,10 +251,7 @@ public:
         step = 11;
         const QImage vol = f_.image(QStringLiteral("VOLUME.bmp"));
         if (mw.vsslider1) {
-            QImage thumb(14, 10, QImage::Format_RGB32);
-            thumb.fill(kFuchsia);
-            copyRect(thumb, QRect(0, 0, 14, 10), vol, 15, 422, 29, 433);
-            mw.vsslider1->SetImages(piece(vol, 67, 13, 0, 0, 67, 13), thumb,
+            mw.vsslider1->SetImages(piece(vol, 67, 13, 0, 0, 67, 13), sliderThumb(vol),
                                     piece(vol, 67, 13, 0, 405, 68, 418));
             mw.vsslider1->move(107, 57);
         }
@@ -254,7 +260,7 @@ public:
         const QImage bal = f_.image(QStringLiteral("balance.bmp"));
         if (mw.vsslider14) {
             const QImage ruler = piece(bal, 46, 13, 9, 0, 47, 13);
-            mw.vsslider14->SetImages(ruler, piece(bal, 14, 10, 15, 422, 29, 433), ruler);
+            mw.vsslider14->SetImages(ruler, sliderThumb(bal), ruler);
             if (mw.window && mw.vsslider14->parentWidget() != mw.window) {
                 mw.vsslider14->setParent(mw.window);
                 mw.vsslider14->show();

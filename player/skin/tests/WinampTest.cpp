@@ -57,6 +57,14 @@ void expectClassicGeometry(Windows& w) {
     EXPECT_EQ(w.pl.skin.plbottom.copy(150, 0, 150, 38).convertToFormat(QImage::Format_RGB32),
               pledit.copy(126, 72, 150, 38).convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(w.pl.skin.pltop.size(), QSize(180, 20));
+    // The Debian skin's volume and balance pictures end above the thumb: the thumbs are all
+    // fuchsia (left transparent by the sliders), not black squares.
+    for (const QImage& thumb : {w.main.vsslider1->thumb(), w.main.vsslider14->thumb()}) {
+        ASSERT_EQ(thumb.size(), QSize(14, 10));
+        for (int y = 0; y < thumb.height(); ++y)
+            for (int x = 0; x < thumb.width(); ++x)
+                ASSERT_EQ(thumb.pixel(x, y) | 0xFF000000u, 0xFFFF00FFu) << x << "," << y;
+    }
 }
 
 } // namespace
