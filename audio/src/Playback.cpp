@@ -158,10 +158,27 @@ uint32_t pullDecode(Channel& ch, void* out, uint32_t bytes, bool asFloat) {
     }
     const bool wasEnded = ch.ended.load();
     constexpr size_t kPiece = 4096;
-    thread_local std::vector<uint8_t> raw;
-    thread_local std::vector<float> fin, fout;
-    thread_local std::vector<uint8_t> hookScratch;
-    thread_local std::vector<float> dryScratch;
+    // Scratch memory of this thread, one set per nesting level: a user stream's procedure may
+    // itself pull another decode channel (the video add-on's output channel reads its push
+    // stream), and the inner pull must not reuse the buffer the outer one handed to it.
+    struct Scratch {
+        std::vector<uint8_t> raw, hook;
+        std::vector<float> fin, fout, dry;
+    };
+    thread_local std::vector<std::unique_ptr<Scratch>> scratches;
+    thread_local size_t depth = 0;
+    if (scratches.size() <= depth)
+        scratches.push_back(std::make_unique<Scratch>());
+    Scratch& scratch = *scratches[depth];
+    ++depth;
+    struct Leave {
+        ~Leave() { --depth; }
+    } leave;
+    auto& raw = scratch.raw;
+    auto& fin = scratch.fin;
+    auto& fout = scratch.fout;
+    auto& hookScratch = scratch.hook;
+    auto& dryScratch = scratch.dry;
     auto* o = static_cast<uint8_t*>(out);
     size_t done = 0;
     bool ended = false;

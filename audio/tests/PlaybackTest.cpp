@@ -321,6 +321,44 @@ TEST_F(Playback, UserPushLinkedAndAutoFreedStreams) {
     OA_StreamFree(dec);
 }
 
+// A decode user stream whose procedure pulls a decode push stream (the video add-on's output
+// channel does this): the inner pull must not write into the buffer the outer one lent out.
+uint32_t pullFromPush(OA_CHANNEL, void* buffer, uint32_t length, void* user) {
+    // In two pulls, the second into the middle of the buffer.
+    const OA_CHANNEL push = *static_cast<OA_CHANNEL*>(user);
+    const uint32_t half = length / 2 / 4 * 4;
+    uint32_t got = OA_ChannelGetData(push, buffer, half);
+    if (got == 0xFFFFFFFFu)
+        return OA_STREAMPROC_END;
+    const uint32_t more =
+        OA_ChannelGetData(push, static_cast<uint8_t*>(buffer) + got, length - got);
+    return more == 0xFFFFFFFFu ? got : got + more;
+}
+
+TEST_F(Playback, ADecodingStreamMayPullAnotherDecodingStreamInItsProcedure) {
+    OA_CHANNEL push = OA_StreamCreate(kRate, 2, OA_STREAM_DECODE, OA_STREAMPROC_PUSH, nullptr);
+    ASSERT_NE(push, 0u);
+    std::vector<int16_t> ramp(2 * 20000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(i % 30000);
+    ASSERT_GT(OA_StreamPutData(push, ramp.data(), static_cast<uint32_t>(ramp.size() * 2)), 0);
+    const OA_CHANNEL outer = OA_StreamCreate(kRate, 2, OA_STREAM_DECODE, pullFromPush, &push);
+    ASSERT_NE(outer, 0u);
+    std::vector<int16_t> got(ramp.size());
+    size_t have = 0;
+    while (have < got.size()) {
+        const uint32_t n = OA_ChannelGetData(outer, got.data() + have,
+                                             static_cast<uint32_t>((got.size() - have) * 2));
+        if (n == 0 || n == 0xFFFFFFFFu)
+            break;
+        have += n / 2;
+    }
+    ASSERT_EQ(have, ramp.size());
+    EXPECT_TRUE(got == ramp);
+    OA_StreamFree(outer);
+    OA_StreamFree(push);
+}
+
 TEST_F(Playback, HooksAddedAndRemovedWhilePlayingFromOtherThreads) {
     const OA_CHANNEL h = file(2, kRate * 10, sine(440, 0.5, kRate));
     ASSERT_TRUE(OA_ChannelPlay(h, 0));
