@@ -250,6 +250,17 @@ void AudioRenderer::setPictureEnd(int serial, double seconds) {
         return;
     pictureEndSerial_ = serial;
     pictureEnd_ = seconds;
+    cv_.notify_all();
+}
+
+void AudioRenderer::notePictureDecoded(int serial, double until) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (serial != serial_.load())
+        return;
+    if (decodedSerial_ != serial || until > decodedUntil_)
+        decodedUntil_ = until;
+    decodedSerial_ = serial;
+    cv_.notify_all();
 }
 
 // ---- rate -------------------------------------------------------------------------------------
@@ -585,33 +596,50 @@ uint32_t AudioRenderer::streamProc(void* buffer, uint32_t length) {
             pull();
         }
         if (got < length) {
-            bool soundDone = !push_;
-            double pictureEnd = -1;
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                soundDone = soundDone || audioDone_;
-                if (pictureEndSerial_ == serial_.load())
-                    pictureEnd = pictureEnd_;
-            }
-            if (soundDone && push_)
+            // Wait (decoding channels only) until the sound or the picture moves on.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            for (;;) {
+                bool soundDone = !push_;
+                double pictureEnd = -1, decoded = -1;
+                {
+                    std::lock_guard<std::mutex> lock(m_);
+                    soundDone = soundDone || audioDone_;
+                    if (pictureEndSerial_ == serial_.load())
+                        pictureEnd = pictureEnd_;
+                    if (decodedSerial_ == serial_.load())
+                        decoded = decodedUntil_;
+                }
+                if (!soundDone)
+                    break; // the sound ran short for now: the channel waits for it
                 pull(); // what arrived between the first pull and the end flag
-            if (soundDone && got < length) {
+                if (got >= length)
+                    break;
                 int64_t first = 0;
                 {
                     std::lock_guard<std::mutex> lock(clockMutex_);
                     first = anchors_.front().frame;
                 }
                 const double reached = timeAtFrame(first + produced_ + got / fb);
-                const bool pictureDone =
-                    !hasPicture_.load() || (pictureEnd >= 0 && reached >= pictureEnd - 1e-3);
-                if (pictureDone) {
+                if (!hasPicture_.load() || (pictureEnd >= 0 && reached >= pictureEnd - 1e-3)) {
                     end = true;
                     ended_ = true;
-                } else {
-                    // The picture goes on after the sound: silence keeps the clock running.
-                    silence(out + got, length - got);
-                    got = length;
+                    break;
                 }
+                // The picture goes on after the sound: silence keeps the clock running, as far
+                // as pictures have been decoded.
+                const double limit = pictureEnd >= 0 ? pictureEnd : decoded;
+                const double ahead = std::ceil(std::max(0.0, limit - reached) * rate_);
+                const uint32_t pad =
+                    static_cast<uint32_t>(std::min<double>((length - got) / fb, ahead)) * fb;
+                if (pad > 0) {
+                    silence(out + got, pad);
+                    got += pad;
+                    break;
+                }
+                if (!decode_ || std::chrono::steady_clock::now() > until || stop_.load())
+                    break;
+                std::unique_lock<std::mutex> lock(m_);
+                cv_.wait_for(lock, std::chrono::milliseconds(20));
             }
         }
         produced_ += got / fb;

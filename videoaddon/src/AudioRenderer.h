@@ -69,8 +69,11 @@ public:
     // library: the caller frees it (or is being called from its free entry).
     void stop();
 
-    // Set once the picture's end is known for a serial (+inf: there is no picture to wait for).
+    // Set once the picture's end is known for a serial.
     void setPictureEnd(int serial, double seconds);
+    // The picture is decoded up to this time (for a serial): silence after the sound's end is
+    // handed out only that far, so a channel read faster than real time does not run ahead.
+    void notePictureDecoded(int serial, double until);
     void setHasPicture(bool on) { hasPicture_.store(on); }
     // The output channel's position (library byte count) as stream seconds.
     double timeAtBytes(int64_t libraryBytes);
@@ -143,6 +146,8 @@ private:
     bool audioDone_ = false;       // guarded by m_: the sound of this serial is all in the push
     double pictureEnd_ = -1;       // guarded by m_: -1 unknown
     int pictureEndSerial_ = -1;
+    double decodedUntil_ = -1;     // guarded by m_
+    int decodedSerial_ = -1;
     std::atomic<bool> hasPicture_{false};
 
     // Decoding thread only.

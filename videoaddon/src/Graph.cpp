@@ -151,12 +151,18 @@ void Graph::ensureStarted() {
         if (s->video) {
             Slot* slot = s.get();
             std::weak_ptr<Presenter> p = presenter_;
-            s->video->start(&s->videoQ, &s->frames, [this, slot, p](int serial, double end) {
-                if (slot == pictureSource_)
-                    renderer_.setPictureEnd(serial, end);
-                if (auto pr = p.lock())
-                    pr->wake();
-            });
+            s->video->start(
+                &s->videoQ, &s->frames,
+                [this, slot, p](int serial, double end) {
+                    if (slot == pictureSource_)
+                        renderer_.setPictureEnd(serial, end);
+                    if (auto pr = p.lock())
+                        pr->wake();
+                },
+                [this, slot](int serial, double until) {
+                    if (slot == pictureSource_)
+                        renderer_.notePictureDecoded(serial, until);
+                });
         }
     }
     if (audioSource_)

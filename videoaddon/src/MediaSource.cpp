@@ -271,27 +271,26 @@ void MediaSource::doSeek(double seconds, int serial) {
         dvdShiftKnown_ = false;
         dvdLanding_ = landing;
     } else {
-        bool done = false;
+        // The key frame nearest the target, before or after it. The index tells which side is
+        // nearer; the demultiplexer then finds the frame itself (index times may be decoding
+        // times, which some containers shift).
+        bool forward = false;
+        int stream = -1;
+        int64_t ts = static_cast<int64_t>((seconds + start_) * AV_TIME_BASE);
         if (video_ >= 0) {
-            // The key frame nearest the target, before or after it.
             AVStream* st = fmt_->streams[video_];
-            const int64_t ts = static_cast<int64_t>(std::llround((seconds + start_) /
-                                                                 av_q2d(st->time_base)));
+            stream = video_;
+            ts = static_cast<int64_t>(std::llround((seconds + start_) / av_q2d(st->time_base)));
             const int before = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
             const int after = av_index_search_timestamp(st, ts, 0);
             const AVIndexEntry* b = before >= 0 ? avformat_index_get_entry(st, before) : nullptr;
             const AVIndexEntry* a = after >= 0 ? avformat_index_get_entry(st, after) : nullptr;
-            const AVIndexEntry* pick = b;
-            if (a && (!b || a->timestamp - ts < ts - b->timestamp))
-                pick = a;
-            if (pick)
-                done = av_seek_frame(fmt_, video_, pick->timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
+            forward = a && a->timestamp > ts && (!b || a->timestamp - ts < ts - b->timestamp);
         }
-        if (!done) {
-            const int64_t ts = static_cast<int64_t>((seconds + start_) * AV_TIME_BASE);
-            if (avformat_seek_file(fmt_, -1, INT64_MIN, ts, ts, 0) < 0)
-                avformat_seek_file(fmt_, -1, INT64_MIN, ts, INT64_MAX, 0);
-        }
+        const bool done = forward ? avformat_seek_file(fmt_, stream, ts, ts, INT64_MAX, 0) >= 0
+                                  : avformat_seek_file(fmt_, stream, INT64_MIN, ts, ts, 0) >= 0;
+        if (!done)
+            avformat_seek_file(fmt_, stream, INT64_MIN, ts, INT64_MAX, 0);
     }
     serial_ = serial;
     if (videoQ_)

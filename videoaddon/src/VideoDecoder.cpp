@@ -32,10 +32,11 @@ bool VideoDecoder::open() {
     return true;
 }
 
-void VideoDecoder::start(PacketQueue* in, FrameQueue* out, EndProc onEnd) {
+void VideoDecoder::start(PacketQueue* in, FrameQueue* out, EndProc onEnd, ProgressProc onProgress) {
     in_ = in;
     out_ = out;
     onEnd_ = std::move(onEnd);
+    onProgress_ = std::move(onProgress);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -65,8 +66,12 @@ void VideoDecoder::deliver(AVFrame* frame, int serial) {
     if (d <= 0 || d > 10)
         d = frameTime_;
     next_ = t + d;
-    if (!out_->push(frame, t, d, serial))
+    if (!out_->push(frame, t, d, serial)) {
         av_frame_unref(frame);
+        return;
+    }
+    if (onProgress_)
+        onProgress_(serial, t + d);
 }
 
 void VideoDecoder::run() {

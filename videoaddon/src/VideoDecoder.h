@@ -22,6 +22,8 @@ public:
     // Called on the decoding thread when a serial's pictures are all decoded: the stream time
     // just after the last one.
     using EndProc = std::function<void(int serial, double endTime)>;
+    // Called on the decoding thread after each picture is queued: the time just after it.
+    using ProgressProc = std::function<void(int serial, double until)>;
 
     VideoDecoder(const MediaSource& source, AVStream* stream);
     ~VideoDecoder();
@@ -30,7 +32,7 @@ public:
 
     bool open();
     AVCodecContext* context() const { return ctx_; }
-    void start(PacketQueue* in, FrameQueue* out, EndProc onEnd);
+    void start(PacketQueue* in, FrameQueue* out, EndProc onEnd, ProgressProc onProgress);
     void stop();
     // Pictures the decoder could not make (broken packets); for diagnostics.
     uint64_t errors() const { return errors_.load(); }
@@ -45,6 +47,7 @@ private:
     PacketQueue* in_ = nullptr;
     FrameQueue* out_ = nullptr;
     EndProc onEnd_;
+    ProgressProc onProgress_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<uint64_t> errors_{0};
