@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <dvdnav/dvdnav.h>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -20,6 +21,12 @@ const dvdnav_logger_cb kLogger = {quiet};
 } // namespace
 
 std::unique_ptr<DvdInput> DvdInput::open(const std::string& device, int& error) {
+    // A path that does not exist is refused here: libdvdread would print about it.
+    struct stat st {};
+    if (device.empty() || ::stat(device.c_str(), &st) != 0) {
+        error = VEXOM_ERROR_DVD_BUILDER;
+        return nullptr;
+    }
     std::unique_ptr<DvdInput> d(new DvdInput());
     if (dvdnav_open2(&d->nav_, nullptr, &kLogger, device.c_str()) != DVDNAV_STATUS_OK) {
         d->nav_ = nullptr;
@@ -73,6 +80,7 @@ int DvdInput::read(uint8_t* buf, int size) {
             if (n <= 0)
                 continue;
             std::memcpy(buf, block, static_cast<size_t>(n));
+            delivered_ += n;
             return n;
         }
         case DVDNAV_STILL_FRAME:
@@ -83,7 +91,8 @@ int DvdInput::read(uint8_t* buf, int size) {
             break;
         case DVDNAV_HOP_CHANNEL:
         case DVDNAV_VTS_CHANGE:
-            jumped_ = true;
+            // The disc moving on by itself (a title's end, a menu's loop): the stream goes on,
+            // with time stamps that start over, which the demultiplexer rebases.
             noteLocation();
             break;
         case DVDNAV_CELL_CHANGE:
@@ -117,6 +126,15 @@ void DvdInput::noteLocation() {
     domain_.store(domain);
     title_.store(domain == VEXOM_DVD_DOMAIN_TITLE ? title : 0);
     chapter_.store(domain == VEXOM_DVD_DOMAIN_TITLE ? part : 0);
+    const VEXOM_DVDLOCATION now = location();
+    if (marks_.empty() || !sameLocation(marks_.back().location, now)) {
+        if (!marks_.empty() && marks_.back().position == delivered_)
+            marks_.back().location = now;
+        else
+            marks_.push_back(Mark{delivered_, now});
+        if (marks_.size() > 256)
+            marks_.pop_front();
+    }
     if (domain == VEXOM_DVD_DOMAIN_TITLE && title != lengthTitle_) {
         lengthTitle_ = title;
         uint64_t* times = nullptr;
@@ -131,15 +149,40 @@ VEXOM_DVDLOCATION DvdInput::location() const {
     return VEXOM_DVDLOCATION{domain_.load(), title_.load(), chapter_.load()};
 }
 
+bool DvdInput::sameLocation(const VEXOM_DVDLOCATION& a, const VEXOM_DVDLOCATION& b) {
+    return a.domain == b.domain && a.title == b.title && a.chapter == b.chapter;
+}
+
+VEXOM_DVDLOCATION DvdInput::locationAt(int64_t position) const {
+    VEXOM_DVDLOCATION found = marks_.empty() ? location() : marks_.front().location;
+    for (const Mark& m : marks_) {
+        if (m.position > position)
+            break;
+        found = m.location;
+    }
+    return found;
+}
+
 bool DvdInput::takeJump(double& landing) {
     if (!jumped_)
         return false;
     jumped_ = false;
-    landing = domain_.load() == VEXOM_DVD_DOMAIN_TITLE
-                  ? static_cast<double>(std::max<int64_t>(0, dvdnav_get_current_time(nav_))) /
-                        90000.0
-                  : 0.0;
+    landing = domain_.load() == VEXOM_DVD_DOMAIN_TITLE ? jumpLanding_ : 0.0;
     return true;
+}
+
+double DvdInput::chapterStart(int title, int chapter) {
+    if (chapter <= 1)
+        return 0;
+    uint64_t* times = nullptr;
+    uint64_t duration = 0;
+    const uint32_t n = dvdnav_describe_title_chapters(nav_, title, &times, &duration);
+    // times[i] is where chapter i + 1 ends, in 90 kHz ticks.
+    const double start = times && static_cast<uint32_t>(chapter - 2) < n
+                             ? static_cast<double>(times[chapter - 2]) / 90000.0
+                             : 0.0;
+    free(times);
+    return start;
 }
 
 bool DvdInput::timeSearch(double seconds) {
@@ -148,12 +191,16 @@ bool DvdInput::timeSearch(double seconds) {
         return false;
     stopped_ = false;
     jumped_ = true;
+    jumpLanding_ = seconds;
     noteLocation();
     return true;
 }
 
-bool DvdInput::carryOut(int option) {
+bool DvdInput::carryOut(int option, const VEXOM_DVDLOCATION& playing) {
     dvdnav_status_t s = DVDNAV_STATUS_ERR;
+    int32_t parts = 0;
+    const bool inTitle = playing.domain == VEXOM_DVD_DOMAIN_TITLE && playing.title > 0 &&
+                         dvdnav_get_number_of_parts(nav_, playing.title, &parts) == DVDNAV_STATUS_OK;
     switch (option) {
     case VEXOM_DVD_TITLEMENU:
         s = dvdnav_menu_call(nav_, DVD_MENU_Title);
@@ -162,10 +209,13 @@ bool DvdInput::carryOut(int option) {
         s = dvdnav_menu_call(nav_, DVD_MENU_Root);
         break;
     case VEXOM_DVD_NEXTCHAPTER:
-        s = dvdnav_next_pg_search(nav_);
+        // From the chapter heard now, not from where the reader has got to.
+        if (inTitle && playing.chapter < parts)
+            s = dvdnav_part_play(nav_, playing.title, playing.chapter + 1);
         break;
     case VEXOM_DVD_PREVCHAPTER:
-        s = dvdnav_prev_pg_search(nav_);
+        if (inTitle && playing.chapter > 1)
+            s = dvdnav_part_play(nav_, playing.title, playing.chapter - 1);
         break;
     default:
         return false;
@@ -174,6 +224,11 @@ bool DvdInput::carryOut(int option) {
         return false;
     stopped_ = false;
     jumped_ = true;
+    jumpLanding_ = 0;
+    if (option == VEXOM_DVD_NEXTCHAPTER)
+        jumpLanding_ = chapterStart(playing.title, playing.chapter + 1);
+    else if (option == VEXOM_DVD_PREVCHAPTER)
+        jumpLanding_ = chapterStart(playing.title, playing.chapter - 1);
     noteLocation();
     return true;
 }
@@ -188,12 +243,13 @@ bool DvdInput::hasCommand() const {
     return pending_ != 0;
 }
 
-bool DvdInput::command(int option, std::chrono::milliseconds timeout) {
+bool DvdInput::command(int option, const VEXOM_DVDLOCATION& playing, std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(m_);
     // One command at a time: a second caller waits for the first to be carried out.
     if (!done_.wait_for(lock, timeout, [&] { return pending_ == 0; }))
         return false;
     pending_ = option;
+    pendingFrom_ = playing;
     const uint64_t ticket = ++issued_;
     auto wake = wake_;
     lock.unlock();
@@ -210,13 +266,15 @@ bool DvdInput::command(int option, std::chrono::milliseconds timeout) {
 
 bool DvdInput::runCommands() {
     int option = 0;
+    VEXOM_DVDLOCATION from{};
     {
         std::lock_guard<std::mutex> lock(m_);
         option = pending_;
+        from = pendingFrom_;
     }
     if (!option)
         return false;
-    const bool ok = carryOut(option);
+    const bool ok = carryOut(option, from);
     std::lock_guard<std::mutex> lock(m_);
     pending_ = 0;
     result_ = ok;

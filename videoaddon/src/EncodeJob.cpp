@@ -194,7 +194,9 @@ bool openAudioPipe(StreamPipe& p, const AVCodec* codec, const AVOutputFormat* of
 
 } // namespace
 
-EncodeJob::EncodeJob() : out_(std::make_unique<Output>()) {}
+EncodeJob::EncodeJob() : out_(std::make_unique<Output>()) {
+    av_log_set_level(AV_LOG_QUIET); // a library does not print
+}
 
 EncodeJob::~EncodeJob() {
     if (started_ && !finished_)

@@ -495,11 +495,14 @@ bool Graph::dvdCommand(int option) {
     if (!dvd_)
         return false;
     ensureStarted();
-    return dvd_->command(option, std::chrono::seconds(3));
+    return dvd_->command(option, dvdLocation(), std::chrono::seconds(3));
 }
 
-VEXOM_DVDLOCATION Graph::dvdLocation() const {
-    return dvd_ ? dvd_->location() : VEXOM_DVDLOCATION{0, 0, 0};
+VEXOM_DVDLOCATION Graph::dvdLocation() {
+    if (!dvd_)
+        return VEXOM_DVDLOCATION{0, 0, 0};
+    const double t = renderer_.now();
+    return sources_.front()->source->dvdLocationAt(std::isnan(t) ? 0.0 : t);
 }
 
 } // namespace orvel::vexom

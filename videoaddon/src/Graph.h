@@ -79,7 +79,8 @@ public:
 
     // ---- DVD ----
     bool dvdCommand(int option);
-    VEXOM_DVDLOCATION dvdLocation() const;
+    // Where the disc is heard now.
+    VEXOM_DVDLOCATION dvdLocation();
 
     // Stops every thread and frees what the stream holds, its widgets included (deleted on the
     // GUI thread). `freeOutput`: also free the output channel (not when the audio library is

@@ -37,7 +37,9 @@ bool filterAccepts(const std::string& name, const std::string& option, const std
     const AVFilter* f = avfilter_get_by_name(name.c_str());
     AVFilterGraph* g = f ? avfilter_graph_alloc() : nullptr;
     AVFilterContext* ctx = g ? avfilter_graph_alloc_filter(g, f, name.c_str()) : nullptr;
-    const bool ok = ctx && ctx->priv && av_opt_set(ctx->priv, option.c_str(), value.c_str(), 0) >= 0;
+    // Expressions are checked when the filter starts, not when the option is set.
+    const bool ok = ctx && ctx->priv && av_opt_set(ctx->priv, option.c_str(), value.c_str(), 0) >= 0 &&
+                    avfilter_init_str(ctx, nullptr) >= 0;
     avfilter_graph_free(&g);
     return ok;
 }

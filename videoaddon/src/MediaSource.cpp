@@ -69,6 +69,9 @@ bool MediaSource::openInput(const std::string& url, const AVInputFormat* forced,
     if (dvd_) {
         fmt_->pb = dvd_->io();
         fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // Probe the start of the disc only: what is probed is read ahead of playing.
+        fmt_->probesize = 256 * 1024;
+        fmt_->max_analyze_duration = AV_TIME_BASE;
     }
     armDeadline();
     if (avformat_open_input(&fmt_, url.c_str(), forced, options) < 0) {
@@ -270,6 +273,7 @@ void MediaSource::doSeek(double seconds, int serial) {
         fmt_->pb->buf_ptr = fmt_->pb->buf_end;
         dvdShiftKnown_ = false;
         dvdLanding_ = landing;
+        restartDvdMarks(landing);
     } else {
         // The key frame nearest the target, before or after it. The index tells which side is
         // nearer; the demultiplexer then finds the frame itself (index times may be decoding
@@ -339,6 +343,70 @@ void MediaSource::doSeek(double seconds, int serial) {
     }
 }
 
+VEXOM_DVDLOCATION MediaSource::dvdLocationAt(double seconds) const {
+    std::lock_guard<std::mutex> lock(marksMutex_);
+    if (timeMarks_.empty())
+        return dvd_ ? dvd_->location() : VEXOM_DVDLOCATION{0, 0, 0};
+    VEXOM_DVDLOCATION found = timeMarks_.front().location;
+    for (const TimeMark& m : timeMarks_) {
+        if (m.time > seconds + 1e-6)
+            break;
+        found = m.location;
+    }
+    return found;
+}
+
+void MediaSource::restartDvdMarks(double landing) {
+    std::lock_guard<std::mutex> lock(marksMutex_);
+    timeMarks_.clear();
+    timeMarks_.push_back(TimeMark{landing, dvd_->location()});
+}
+
+void MediaSource::markDvdLocation(const AVPacket* packet) {
+    const AVRational tb = fmt_->streams[packet->stream_index]->time_base;
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts == AV_NOPTS_VALUE)
+        return;
+    const double t = static_cast<double>(ts) * av_q2d(tb);
+    const VEXOM_DVDLOCATION loc = packet->pos >= 0 ? dvd_->locationAt(packet->pos) : dvd_->location();
+    std::lock_guard<std::mutex> lock(marksMutex_);
+    if (!timeMarks_.empty()) {
+        const VEXOM_DVDLOCATION& last = timeMarks_.back().location;
+        if (last.domain == loc.domain && last.title == loc.title && last.chapter == loc.chapter)
+            return;
+        if (t < timeMarks_.back().time)
+            return; // packets of two streams interleave; the first of the new place counts
+    }
+    timeMarks_.push_back(TimeMark{t, loc});
+    if (timeMarks_.size() > 64)
+        timeMarks_.erase(timeMarks_.begin());
+}
+
+void MediaSource::rebaseDvdPacket(AVPacket* packet) {
+    // The disc's time stamps start over with each of its video objects. They are rebased so
+    // that the stream's time starts at the landing time of the last jump and runs on without
+    // steps: a stamp far from the time reached so far starts a new segment right after it.
+    const AVRational tb = fmt_->streams[packet->stream_index]->time_base;
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts == AV_NOPTS_VALUE)
+        return;
+    if (!dvdShiftKnown_) {
+        dvdShift_ = ts - static_cast<int64_t>(std::llround(dvdLanding_ / av_q2d(tb)));
+        dvdShiftKnown_ = true;
+        dvdReached_ = dvdLanding_;
+    } else {
+        const double t = static_cast<double>(ts - dvdShift_) * av_q2d(tb);
+        if (t < dvdReached_ - 0.5 || t > dvdReached_ + 2.0)
+            dvdShift_ = ts - static_cast<int64_t>(std::llround((dvdReached_ + 0.04) / av_q2d(tb)));
+    }
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts -= dvdShift_;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts -= dvdShift_;
+    const double t = static_cast<double>((packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts)) * av_q2d(tb);
+    dvdReached_ = std::max(dvdReached_, t);
+}
+
 void MediaSource::run() {
     AVPacket* packet = av_packet_alloc();
     bool ended = false;
@@ -369,6 +437,7 @@ void MediaSource::run() {
                     audioQ_->flush(serial_);
                 dvdShiftKnown_ = false;
                 dvdLanding_ = landing;
+                restartDvdMarks(landing);
                 ended = false;
             }
         }
@@ -402,19 +471,8 @@ void MediaSource::run() {
             continue;
         }
         if (dvd_) {
-            // Rebase the disc's time stamps onto the title's time.
-            const AVRational tb = fmt_->streams[index]->time_base;
-            const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (!dvdShiftKnown_ && ts != AV_NOPTS_VALUE) {
-                dvdShift_ = ts - static_cast<int64_t>(std::llround(dvdLanding_ / av_q2d(tb)));
-                dvdShiftKnown_ = true;
-            }
-            if (dvdShiftKnown_) {
-                if (packet->pts != AV_NOPTS_VALUE)
-                    packet->pts -= dvdShift_;
-                if (packet->dts != AV_NOPTS_VALUE)
-                    packet->dts -= dvdShift_;
-            }
+            rebaseDvdPacket(packet);
+            markDvdLocation(packet);
         }
         q->put(packet, serial_);
     }

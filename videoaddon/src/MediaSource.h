@@ -58,6 +58,8 @@ public:
     AVStream* audioStream() const;  // the sound stream, or nullptr
     AVStream* pictureInfo() const;  // the picture stream even when it is not decoded
     DvdInput* dvd() const { return dvd_.get(); }
+    // DVD: where the disc was when what plays at stream time `seconds` was read. Any thread.
+    VEXOM_DVDLOCATION dvdLocationAt(double seconds) const;
     double duration() const;        // seconds, 0 when unknown
     double toSeconds(int64_t ts, AVRational tb) const;
     bool seekable() const;
@@ -83,6 +85,7 @@ private:
     void doSeek(double seconds, int serial);
     bool readOne(AVPacket* packet, int serial);
     void armDeadline();
+    void rebaseDvdPacket(AVPacket* packet);
 
     AVFormatContext* fmt_ = nullptr;
     std::unique_ptr<DvdInput> dvd_;
@@ -108,6 +111,15 @@ private:
     int64_t dvdShift_ = 0;
     bool dvdShiftKnown_ = false;
     double dvdLanding_ = 0;
+    double dvdReached_ = 0; // latest stream time routed since the last jump
+    struct TimeMark {
+        double time;
+        VEXOM_DVDLOCATION location;
+    };
+    mutable std::mutex marksMutex_;
+    std::vector<TimeMark> timeMarks_; // where the location changed, by stream time
+    void markDvdLocation(const AVPacket* packet);
+    void restartDvdMarks(double landing);
 };
 
 } // namespace orvel::vexom

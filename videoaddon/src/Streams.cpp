@@ -2,6 +2,10 @@
 
 #include "Host.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cwchar>
 
 namespace orvel::vexom {
@@ -180,6 +184,7 @@ std::vector<std::shared_ptr<Graph>> StreamTable::takeAll() {
 }
 
 uint32_t makeStream(uint32_t flags, const std::function<bool(Graph&, int&)>& build) {
+    av_log_set_level(AV_LOG_QUIET); // a library does not print
     if (!host() || !StreamTable::get().reserveCheck()) {
         setError(VEXOM_ERROR_OPEN);
         return 0;

@@ -63,10 +63,10 @@ bool makeDvd(const std::string& dir) {
     std::ofstream(xml) << "<dvdauthor dest=\"" << dir << "\">\n"
                        << " <vmgm><fpc>jump title 1;</fpc>\n"
                        << "  <menus><pgc entry=\"title\"><vob file=\"" << menu << "\"/>"
-                       << "<post>jump title 1;</post></pgc></menus>\n </vmgm>\n"
+                       << "<post>jump menu 1;</post></pgc></menus>\n </vmgm>\n"
                        << " <titleset>\n"
                        << "  <menus><pgc entry=\"root\"><vob file=\"" << root << "\"/>"
-                       << "<post>jump title 1;</post></pgc></menus>\n"
+                       << "<post>jump menu 1;</post></pgc></menus>\n"
                        << "  <titles><pgc><vob file=\"" << title << "\" chapters=\"0,0:02,0:04\"/></pgc></titles>\n"
                        << " </titleset>\n</dvdauthor>\n";
     const auto r = run({"dvdauthor", "-x", xml}, std::chrono::seconds(120), {{"VIDEO_FORMAT", "PAL"}});
@@ -184,10 +184,10 @@ bool make(const std::string& name, const std::string& out) {
         const std::string dvd = fixture("dvd");
         if (dvd.empty())
             return false;
-        const auto r = run({"xorriso", "-as", "mkisofs", "-dvd-video", "-quiet", "-o", out, dvd},
+        const auto r = run({"genisoimage", "-dvd-video", "-quiet", "-V", "ORVEL", "-o", out, dvd},
                            std::chrono::seconds(120));
         if (r.exitCode != 0)
-            log += "xorriso: " + r.output + "\n";
+            log += "genisoimage: " + r.output + "\n";
         return r.exitCode == 0;
     }
     log += "unknown fixture " + name + "\n";

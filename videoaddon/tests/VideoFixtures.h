@@ -1,5 +1,5 @@
 #pragma once
-// Video fixtures, made by ffmpeg (and dvdauthor, xorriso) the first time a test asks for one and
+// Video fixtures, made by ffmpeg (and dvdauthor, genisoimage) the first time a test asks for one and
 // kept for the rest of the test binary. Small: a few seconds at 320x240.
 #include "orvel/audio.h"
 #include "orvel/testing/Process.h"
@@ -30,8 +30,9 @@ namespace orvel::videotest {
 //   faststart.mp4   h264.mp4 with its index first; truncated.mp4: its first 40 %
 //   zero.mp4        empty; garbage.avi: random bytes; huge.y4m: a 60000x60000 header;
 //   unknown.avi     a picture stream of a codec FFmpeg does not know (fourcc ZZZZ), no sound
-//   dvd             a DVD folder (VIDEO_TS): a title menu, a root menu, one title of three
-//                   2-second chapters with its time burned in; dvd.iso: the same as an image
+//   dvd             a DVD folder (VIDEO_TS): a title menu (blue) and a root menu (green), each
+//                   looping, and one title of three 2-second chapters with its time burned in,
+//                   which the disc starts with; dvd.iso: the same as an image
 std::string fixture(const std::string& name);
 std::string fixtureLog();
 
