@@ -185,16 +185,17 @@ VEXOM_API VEXOM_BOOL VEXOM_ChannelSetTextOverlay(VEXOM_HANDLE handle, const char
                                                  float y, int red, int green, int blue);
 
 /* VEXOM_ChannelSetOption options. */
-#define VEXOM_OPTION_RATE 1            /* value: frequency in Hz; rate := value / source rate */
-#define VEXOM_OPTION_OVERLAY 1002      /* value >= 1 shows the text overlay, 0 hides it */
-#define VEXOM_OPTION_OVERLAY_TEXT 1003 /* pointer: the overlay text (copied) */
+#define VEXOM_OPTION_RATE 1             /* value: frequency in Hz; rate := value / source rate */
+#define VEXOM_OPTION_OVERLAY 1002       /* value >= 1 shows the text overlay, 0 hides it */
+#define VEXOM_OPTION_OVERLAY_TEXT 1003  /* pointer: the overlay text (copied) */
 #define VEXOM_OPTION_OVERLAY_PLACE 1004 /* pointer: VEXOM_OVERLAY_PLACEMENT */
-#define VEXOM_OPTION_PITCH 1007        /* value: pitch shift in semitones (tempo path) */
-#define VEXOM_OPTION_MASTER 1009       /* value: a channel whose pause/stop pauses this stream */
-#define VEXOM_OPTION_ASPECT 1012       /* value: VEXOM_ASPECT_* */
-#define VEXOM_OPTION_SAVE_PICTURE 1013 /* pointer: file name (.png, else BMP), written atomically */
-#define VEXOM_OPTION_COLORS 1014       /* pointer: VEXOM_COLORCONTROLS */
-#define VEXOM_OPTION_TEMPO 1015        /* value: rate changes keep the pitch (1) or not (0) */
+#define VEXOM_OPTION_PITCH 1007         /* value: pitch shift in semitones (tempo path) */
+#define VEXOM_OPTION_MASTER 1009        /* value: a channel whose pause/stop pauses this stream */
+#define VEXOM_OPTION_ASPECT 1012        /* value: VEXOM_ASPECT_* */
+#define VEXOM_OPTION_SAVE_PICTURE 1013  /* pointer: file name (.png, else BMP), written atomically \
+                                         */
+#define VEXOM_OPTION_COLORS 1014        /* pointer: VEXOM_COLORCONTROLS */
+#define VEXOM_OPTION_TEMPO 1015         /* value: rate changes keep the pitch (1) or not (0) */
 
 #define VEXOM_ASPECT_LETTERBOX 1010 /* the whole picture, black bars around it (the default) */
 #define VEXOM_ASPECT_FILL 1011      /* overlay mode: crop to fill; VMR9 mode: stretch to fill */
@@ -266,7 +267,8 @@ VEXOM_API VEXOM_BOOL VEXOM_LoadPlugin(const char* file, uint32_t clsid1, uint32_
                                       uint32_t clsid3, uint32_t clsid4, const wchar_t* name);
 VEXOM_API VEXOM_BOOL VEXOM_LoadPluginVB(const char* file);
 
-/* ---- settings --------------------------------------------------------------------------------- */
+/* ---- settings ---------------------------------------------------------------------------------
+ */
 #define VEXOM_CONFIG_DEFAULT_WINDOW 95 /* value: a QWidget* for pictures of later streams */
 #define VEXOM_CONFIG_RENDERER 96       /* value: VEXOM_RENDERER_*; applies to later streams */
 #define VEXOM_CONFIG_VIDEO_OUTPUT 1001 /* value 0: later streams decode no picture */
@@ -277,7 +279,8 @@ VEXOM_API VEXOM_BOOL VEXOM_LoadPluginVB(const char* file);
 VEXOM_API VEXOM_BOOL VEXOM_SetConfig(int option, intptr_t value);
 VEXOM_API int VEXOM_ErrorGetCode(void);
 
-/* ---- DVD ---------------------------------------------------------------------------------------- */
+/* ---- DVD ----------------------------------------------------------------------------------------
+ */
 #define VEXOM_DVD_TITLEMENU 100
 #define VEXOM_DVD_ROOTMENU 101
 #define VEXOM_DVD_NEXTCHAPTER 102
@@ -285,10 +288,10 @@ VEXOM_API int VEXOM_ErrorGetCode(void);
 /* DVD streams only; error VEXOM_OK, or the option's own code (110, 107, 108, 109) on failure. */
 VEXOM_API VEXOM_BOOL VEXOM_DVDSetOption(VEXOM_HANDLE handle, int option);
 
-#define VEXOM_DVD_DOMAIN_TITLE 1    /* playing a title */
+#define VEXOM_DVD_DOMAIN_TITLE 1     /* playing a title */
 #define VEXOM_DVD_DOMAIN_TITLEMENU 2 /* the disc's title menu (video manager menu) */
-#define VEXOM_DVD_DOMAIN_MENU 3     /* a title set's menu (root menu and others) */
-#define VEXOM_DVD_DOMAIN_OTHER 0    /* first play, stopped */
+#define VEXOM_DVD_DOMAIN_MENU 3      /* a title set's menu (root menu and others) */
+#define VEXOM_DVD_DOMAIN_OTHER 0     /* first play, stopped */
 typedef struct VEXOM_DVDLOCATION {
     int32_t domain;
     int32_t title;   /* 1.. in the title domain, else 0 */
@@ -297,7 +300,8 @@ typedef struct VEXOM_DVDLOCATION {
 /* Where the disc is now (after the last navigation the pipeline has carried out). */
 VEXOM_API VEXOM_BOOL VEXOM_DVDGetLocation(VEXOM_HANDLE handle, VEXOM_DVDLOCATION* location);
 
-/* ---- transcoding and capture ------------------------------------------------------------------- */
+/* ---- transcoding and capture -------------------------------------------------------------------
+ */
 #define VEXOM_CODECS_VIDEO 3000
 #define VEXOM_CODECS_AUDIO 3001
 #define VEXOM_ENCODER_VIDEO 3002 /* VEXOM_Encode_SetEncoder: index into the video list */

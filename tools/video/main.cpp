@@ -21,25 +21,27 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: orvel-video COMMAND ...\n"
-                 "  probe FILE                 length, picture size, frame time and the pipeline's stages\n"
-                 "  play FILE [options]        plays FILE in a window until it ends\n"
-                 "     --seconds S             stop after S seconds\n"
-                 "     --start S               seek to S seconds first\n"
-                 "     --renderer R            default, overlay or vmr9\n"
-                 "     --size WxH              window size (default 640x360)\n"
-                 "     --fullscreen            picture on the whole screen\n"
-                 "     --nosound               play on the \"No sound\" device\n"
-                 "     --save PATH             save the picture shown at the end (.png or .bmp)\n"
-                 "  dvd DEVICE [options]       plays a DVD (drive, VIDEO_TS folder or image); options as play\n"
-                 "  transcode SOURCE TARGET [--video-codec NAME] [--audio-codec NAME]\n"
-                 "                             container by TARGET's extension, codecs its defaults\n"
-                 "  capture TARGET --seconds S [--video DEVICE] [--audio DEVICE]\n"
-                 "                             records the screen and/or sound (see devices)\n"
-                 "  codecs video|audio         the encoders transcode can use\n"
-                 "  devices video|audio        the capture devices\n"
-                 "play and dvd print, at the end: pictures shown, pictures dropped.\n");
+    std::fprintf(
+        stderr,
+        "usage: orvel-video COMMAND ...\n"
+        "  probe FILE                 length, picture size, frame time and the pipeline's stages\n"
+        "  play FILE [options]        plays FILE in a window until it ends\n"
+        "     --seconds S             stop after S seconds\n"
+        "     --start S               seek to S seconds first\n"
+        "     --renderer R            default, overlay or vmr9\n"
+        "     --size WxH              window size (default 640x360)\n"
+        "     --fullscreen            picture on the whole screen\n"
+        "     --nosound               play on the \"No sound\" device\n"
+        "     --save PATH             save the picture shown at the end (.png or .bmp)\n"
+        "  dvd DEVICE [options]       plays a DVD (drive, VIDEO_TS folder or image); options as "
+        "play\n"
+        "  transcode SOURCE TARGET [--video-codec NAME] [--audio-codec NAME]\n"
+        "                             container by TARGET's extension, codecs its defaults\n"
+        "  capture TARGET --seconds S [--video DEVICE] [--audio DEVICE]\n"
+        "                             records the screen and/or sound (see devices)\n"
+        "  codecs video|audio         the encoders transcode can use\n"
+        "  devices video|audio        the capture devices\n"
+        "play and dvd print, at the end: pictures shown, pictures dropped.\n");
     return 2;
 }
 
@@ -66,7 +68,8 @@ int findCodec(int kind, const std::string& name) {
 int probe(const char* file) {
     const VEXOM_HANDLE h = VEXOM_StreamCreateFile(file, OA_STREAM_DECODE);
     if (!h) {
-        std::fprintf(stderr, "orvel-video: cannot open %s (error %d)\n", file, VEXOM_ErrorGetCode());
+        std::fprintf(stderr, "orvel-video: cannot open %s (error %d)\n", file,
+                     VEXOM_ErrorGetCode());
         return 1;
     }
     VEXOM_INFO info{};
@@ -75,7 +78,8 @@ int probe(const char* file) {
     OA_ChannelGetInfo(h, &ci);
     std::printf("length: %lld s\npicture: %dx%d\nframe time: %.6f s\nsound: %u Hz, %u channels%s\n",
                 static_cast<long long>(VEXOM_ChannelGetLength(h)), info.width, info.height,
-                info.avgTimePerFrame, ci.freq, ci.chans, ci.flags & OA_SAMPLE_FLOAT ? ", float" : "");
+                info.avgTimePerFrame, ci.freq, ci.chans,
+                ci.flags & OA_SAMPLE_FLOAT ? ", float" : "");
     std::printf("stages:\n");
     VEXOM_ChannelGetConnectedFilters(h, printStage, nullptr);
     VEXOM_StreamFree(h);
@@ -95,7 +99,8 @@ void ended(OA_SYNC, OA_CHANNEL, uint32_t, void*) {
 
 int play(int argc, char** argv, bool dvd, const char* what, const PlayOptions& o) {
     QApplication app(argc, argv);
-    if (!OA_Init(o.nosound ? OA_DEVICE_NOSOUND : OA_DEVICE_DEFAULT_OUTPUT, 44100, 0, nullptr, nullptr)) {
+    if (!OA_Init(o.nosound ? OA_DEVICE_NOSOUND : OA_DEVICE_DEFAULT_OUTPUT, 44100, 0, nullptr,
+                 nullptr)) {
         std::fprintf(stderr, "orvel-video: no sound output (error %d)\n", OA_ErrorGetCode());
         return 1;
     }
@@ -107,7 +112,8 @@ int play(int argc, char** argv, bool dvd, const char* what, const PlayOptions& o
         VEXOM_DVDSetDevice(what);
     const VEXOM_HANDLE h = dvd ? VEXOM_StreamCreateDVD() : VEXOM_StreamCreateFile(what, 0);
     if (!h) {
-        std::fprintf(stderr, "orvel-video: cannot open %s (error %d)\n", what, VEXOM_ErrorGetCode());
+        std::fprintf(stderr, "orvel-video: cannot open %s (error %d)\n", what,
+                     VEXOM_ErrorGetCode());
         OA_Free();
         return 1;
     }
@@ -144,7 +150,8 @@ int play(int argc, char** argv, bool dvd, const char* what, const PlayOptions& o
     app.exec();
     VEXOM_STATS s{};
     VEXOM_ChannelGetStats(h, &s);
-    std::printf("shown %llu dropped %llu position %.3f\n", static_cast<unsigned long long>(s.framesShown),
+    std::printf("shown %llu dropped %llu position %.3f\n",
+                static_cast<unsigned long long>(s.framesShown),
                 static_cast<unsigned long long>(s.framesDropped), s.clockTime);
     int rc = 0;
     if (!o.save.empty() && !VEXOM_ChannelSetOption(h, VEXOM_OPTION_SAVE_PICTURE, 0,
@@ -157,7 +164,8 @@ int play(int argc, char** argv, bool dvd, const char* what, const PlayOptions& o
     return rc;
 }
 
-int transcode(const char* source, const char* target, const std::string& vcodec, const std::string& acodec) {
+int transcode(const char* source, const char* target, const std::string& vcodec,
+              const std::string& acodec) {
     const int job = VEXOM_Encode_StreamCreate(source, target);
     if (!job) {
         std::fprintf(stderr, "orvel-video: cannot read %s\n", source);
@@ -195,7 +203,8 @@ int transcode(const char* source, const char* target, const std::string& vcodec,
     return VEXOM_Encode_Stop(job) ? 0 : 1;
 }
 
-int capture(const char* target, double seconds, const std::string& video, const std::string& audio) {
+int capture(const char* target, double seconds, const std::string& video,
+            const std::string& audio) {
     const int job = VEXOM_RecordStart(video.c_str(), audio.c_str(), target);
     if (!job) {
         std::fprintf(stderr, "orvel-video: cannot record from those devices into %s\n", target);
@@ -223,7 +232,8 @@ int main(int argc, char** argv) {
         if (cmd == "codecs")
             VEXOM_Encode_GetCodecs(video ? VEXOM_CODECS_VIDEO : VEXOM_CODECS_AUDIO, printCodec);
         else
-            VEXOM_Record_GetDevices(video ? VEXOM_DEVICES_VIDEO : VEXOM_DEVICES_AUDIO, printName, nullptr);
+            VEXOM_Record_GetDevices(video ? VEXOM_DEVICES_VIDEO : VEXOM_DEVICES_AUDIO, printName,
+                                    nullptr);
         return 0;
     }
     if (cmd == "play" || cmd == "dvd") {
@@ -237,7 +247,7 @@ int main(int argc, char** argv) {
                 o.start = std::atof(argv[++i]);
             else if (a == "--renderer" && more) {
                 const std::string r = argv[++i];
-                VEXOM_SetConfig(VEXOM_CONFIG_RENDERER, r == "vmr9" ? VEXOM_RENDERER_VMR9
+                VEXOM_SetConfig(VEXOM_CONFIG_RENDERER, r == "vmr9"      ? VEXOM_RENDERER_VMR9
                                                        : r == "overlay" ? VEXOM_RENDERER_OVERLAY
                                                                         : VEXOM_RENDERER_DEFAULT);
             } else if (a == "--size" && more) {

@@ -8,10 +8,10 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <SoundTouch.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <SoundTouch.h>
 
 namespace orvel::vexom {
 
@@ -72,7 +72,8 @@ bool AudioRenderer::open(const MediaSource* source, AVStream* stream, uint32_t f
     chans_ = static_cast<uint32_t>(p->ch_layout.nb_channels);
     if (chans_ == 0 || chans_ > 8)
         chans_ = 2;
-    const int bits = std::max(p->bits_per_raw_sample, isPcm(p->codec_id) ? p->bits_per_coded_sample : 0);
+    const int bits =
+        std::max(p->bits_per_raw_sample, isPcm(p->codec_id) ? p->bits_per_coded_sample : 0);
     float_ = (flags & OA_SAMPLE_FLOAT) || bits > 16;
     // A resampler set up for what the decoder says it gives, so its options can be shown before
     // the first frame; rebuilt when the frames say otherwise.
@@ -95,8 +96,8 @@ bool AudioRenderer::createChannels(const OA_ADDON_FUNCTIONS* funcs, void* inst) 
         return false;
     const uint32_t sample = float_ ? OA_SAMPLE_FLOAT : 0u;
     if (stream_) {
-        push_ = h->streamCreate(rate_, chans_, sample | OA_STREAM_DECODE, OA_STREAMPROC_PUSH,
-                                nullptr);
+        push_ =
+            h->streamCreate(rate_, chans_, sample | OA_STREAM_DECODE, OA_STREAMPROC_PUSH, nullptr);
         if (!push_)
             return false;
         h->channelFlags(push_, 0, OA_STREAM_AUTOFREE);
@@ -428,10 +429,10 @@ bool AudioRenderer::convert(AVFrame* frame, int serial) {
         av_channel_layout_copy(&inLayout_, &frame->ch_layout);
         AVChannelLayout out;
         av_channel_layout_default(&out, static_cast<int>(chans_));
-        const int r = swr_alloc_set_opts2(&swr_, &out, float_ ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16,
-                                          static_cast<int>(rate_), &frame->ch_layout,
-                                          static_cast<AVSampleFormat>(frame->format),
-                                          frame->sample_rate, 0, nullptr);
+        const int r = swr_alloc_set_opts2(
+            &swr_, &out, float_ ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16, static_cast<int>(rate_),
+            &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+            nullptr);
         av_channel_layout_uninit(&out);
         if (r < 0 || swr_init(swr_) < 0) {
             swr_free(&swr_);
@@ -460,9 +461,8 @@ bool AudioRenderer::convert(AVFrame* frame, int serial) {
             std::lock_guard<std::mutex> lock(m_);
             landing = landing_;
         }
-        const double t = source_ ? source_->toSeconds(frame->best_effort_timestamp,
-                                                       stream_->time_base)
-                                 : NAN;
+        const double t =
+            source_ ? source_->toSeconds(frame->best_effort_timestamp, stream_->time_base) : NAN;
         if (!std::isnan(t) && t > landing + 0.002) {
             // The sound starts after the picture: silence until it does.
             size_t pad = static_cast<size_t>(std::min(t - landing, kMaxLeadingSilence) * rate_);
@@ -611,7 +611,7 @@ uint32_t AudioRenderer::streamProc(void* buffer, uint32_t length) {
                 }
                 if (!soundDone)
                     break; // the sound ran short for now: the channel waits for it
-                pull(); // what arrived between the first pull and the end flag
+                pull();    // what arrived between the first pull and the end flag
                 if (got >= length)
                     break;
                 int64_t first = 0;

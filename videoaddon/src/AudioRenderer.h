@@ -16,8 +16,8 @@
 // Threads: the decoding thread (this class's own), the audio library's update thread (or the
 // puller of a decoding channel) calling streamProc, any thread calling the position entries,
 // and the application's thread for seeks, options and teardown.
-#include "Queues.h"
 #include "orvel/audio.h"
+#include "Queues.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -140,13 +140,13 @@ private:
     // Between the decoding thread and the procedure: room in the push stream, data in it.
     std::mutex m_;
     std::condition_variable cv_;
-    std::atomic<int> serial_{0};   // current serial (seeks)
-    int landingSerial_ = -1;       // guarded by m_
-    double landing_ = 0;           // guarded by m_
-    bool audioDone_ = false;       // guarded by m_: the sound of this serial is all in the push
-    double pictureEnd_ = -1;       // guarded by m_: -1 unknown
+    std::atomic<int> serial_{0}; // current serial (seeks)
+    int landingSerial_ = -1;     // guarded by m_
+    double landing_ = 0;         // guarded by m_
+    bool audioDone_ = false;     // guarded by m_: the sound of this serial is all in the push
+    double pictureEnd_ = -1;     // guarded by m_: -1 unknown
     int pictureEndSerial_ = -1;
-    double decodedUntil_ = -1;     // guarded by m_
+    double decodedUntil_ = -1; // guarded by m_
     int decodedSerial_ = -1;
     std::atomic<bool> hasPicture_{false};
 

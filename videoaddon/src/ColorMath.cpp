@@ -27,7 +27,8 @@ PictureAdjust adjustFromVmr9(int brightness, int hue) {
 
 MixRect mixRect(int left, int top, int right, int bottom, int width, int height) {
     auto edge = [](int v, int size) {
-        return size == 0 ? 0.0f : static_cast<float>(static_cast<long long>(v) * 100 / size) / 100.0f;
+        return size == 0 ? 0.0f
+                         : static_cast<float>(static_cast<long long>(v) * 100 / size) / 100.0f;
     };
     return MixRect{edge(left, width), edge(top, height), edge(right, width), edge(bottom, height)};
 }

@@ -9,10 +9,10 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <dlfcn.h>
-#include <algorithm>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -33,7 +33,8 @@ bool loadDevices() {
     std::call_once(once, [] {
         const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
         void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL); // kept for the process's life
-        auto* registerAll = lib ? reinterpret_cast<void (*)()>(dlsym(lib, "avdevice_register_all")) : nullptr;
+        auto* registerAll =
+            lib ? reinterpret_cast<void (*)()>(dlsym(lib, "avdevice_register_all")) : nullptr;
         if (registerAll) {
             registerAll();
             listSources = reinterpret_cast<ListSources>(dlsym(lib, "avdevice_list_input_sources"));
@@ -87,7 +88,8 @@ std::vector<std::string> captureDevices(bool video) {
                 while (dirent* e = readdir(d)) {
                     const std::string n = e->d_name;
                     struct stat st {};
-                    if (n.rfind("video", 0) == 0 && stat(("/dev/" + n).c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+                    if (n.rfind("video", 0) == 0 && stat(("/dev/" + n).c_str(), &st) == 0 &&
+                        S_ISCHR(st.st_mode))
                         nodes.push_back("v4l2:/dev/" + n);
                 }
                 closedir(d);

@@ -199,8 +199,9 @@ bool DvdInput::timeSearch(double seconds) {
 bool DvdInput::carryOut(int option, const VEXOM_DVDLOCATION& playing) {
     dvdnav_status_t s = DVDNAV_STATUS_ERR;
     int32_t parts = 0;
-    const bool inTitle = playing.domain == VEXOM_DVD_DOMAIN_TITLE && playing.title > 0 &&
-                         dvdnav_get_number_of_parts(nav_, playing.title, &parts) == DVDNAV_STATUS_OK;
+    const bool inTitle =
+        playing.domain == VEXOM_DVD_DOMAIN_TITLE && playing.title > 0 &&
+        dvdnav_get_number_of_parts(nav_, playing.title, &parts) == DVDNAV_STATUS_OK;
     switch (option) {
     case VEXOM_DVD_TITLEMENU:
         s = dvdnav_menu_call(nav_, DVD_MENU_Title);
@@ -243,7 +244,8 @@ bool DvdInput::hasCommand() const {
     return pending_ != 0;
 }
 
-bool DvdInput::command(int option, const VEXOM_DVDLOCATION& playing, std::chrono::milliseconds timeout) {
+bool DvdInput::command(int option, const VEXOM_DVDLOCATION& playing,
+                       std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(m_);
     // One command at a time: a second caller waits for the first to be carried out.
     if (!done_.wait_for(lock, timeout, [&] { return pending_ == 0; }))

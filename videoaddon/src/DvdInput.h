@@ -89,7 +89,7 @@ private:
 
     mutable std::mutex m_;
     std::condition_variable done_;
-    int pending_ = 0;  // option waiting to be carried out, 0 none
+    int pending_ = 0; // option waiting to be carried out, 0 none
     VEXOM_DVDLOCATION pendingFrom_{};
     uint64_t issued_ = 0, finished_ = 0;
     bool result_ = false;

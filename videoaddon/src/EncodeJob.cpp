@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/time.h>
 }
 
 #include <algorithm>
@@ -29,7 +30,7 @@ struct StreamPipe {
     AVFilterContext* src = nullptr;
     AVFilterContext* sink = nullptr;
     AVRational inTb{1, 1};
-    int64_t origin = AV_NOPTS_VALUE; // first time stamp seen (live inputs), in inTb
+    int64_t origin = AV_NOPTS_VALUE; // time stamp of the output's start, in inTb
     int64_t lastPts = AV_NOPTS_VALUE;
     bool drained = false;
     ~StreamPipe() {
@@ -101,7 +102,8 @@ const AVCodec* chooseEncoder(int index, bool video, AVCodecID fallback) {
     return fallback == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(fallback);
 }
 
-bool openVideoPipe(StreamPipe& p, const AVStream* st, const AVCodec* codec, const AVOutputFormat* of) {
+bool openVideoPipe(StreamPipe& p, const AVStream* st, const AVCodec* codec,
+                   const AVOutputFormat* of) {
     p.enc = avcodec_alloc_context3(codec);
     if (!p.enc)
         return false;
@@ -129,15 +131,17 @@ bool openVideoPipe(StreamPipe& p, const AVStream* st, const AVCodec* codec, cons
     p.graph = avfilter_graph_alloc();
     if (!p.graph)
         return false;
-    const AVRational sar = p.dec->sample_aspect_ratio.num > 0 ? p.dec->sample_aspect_ratio : AVRational{1, 1};
+    const AVRational sar =
+        p.dec->sample_aspect_ratio.num > 0 ? p.dec->sample_aspect_ratio : AVRational{1, 1};
     p.src = filter(p.graph, "buffer", "in",
                    {{"width", std::to_string(p.dec->width)},
                     {"height", std::to_string(p.dec->height)},
                     {"pix_fmt", std::to_string(p.dec->pix_fmt)},
                     {"time_base", std::to_string(p.inTb.num) + "/" + std::to_string(p.inTb.den)},
                     {"pixel_aspect", std::to_string(sar.num) + "/" + std::to_string(sar.den)}});
-    AVFilterContext* scale = filter(p.graph, "scale", "scale",
-                                    {{"w", std::to_string(p.enc->width)}, {"h", std::to_string(p.enc->height)}});
+    AVFilterContext* scale =
+        filter(p.graph, "scale", "scale",
+               {{"w", std::to_string(p.enc->width)}, {"h", std::to_string(p.enc->height)}});
     AVFilterContext* format =
         filter(p.graph, "format", "format", {{"pix_fmts", av_get_pix_fmt_name(p.enc->pix_fmt)}});
     p.sink = filter(p.graph, "buffersink", "out", {});
@@ -158,7 +162,8 @@ bool openAudioPipe(StreamPipe& p, const AVCodec* codec, const AVOutputFormat* of
     }
     p.enc->sample_rate = rate;
     p.enc->time_base = {1, rate};
-    av_channel_layout_default(&p.enc->ch_layout, std::min(2, std::max(1, p.dec->ch_layout.nb_channels)));
+    av_channel_layout_default(&p.enc->ch_layout,
+                              std::min(2, std::max(1, p.dec->ch_layout.nb_channels)));
     p.enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     p.enc->bit_rate = 128000;
     if (of->flags & AVFMT_GLOBALHEADER)
@@ -179,7 +184,8 @@ bool openAudioPipe(StreamPipe& p, const AVCodec* codec, const AVOutputFormat* of
                     {"sample_fmt", av_get_sample_fmt_name(p.dec->sample_fmt)},
                     {"channel_layout", inLayout},
                     {"time_base", std::to_string(p.inTb.num) + "/" + std::to_string(p.inTb.den)}});
-    AVFilterContext* resample = filter(p.graph, "aresample", "resample", {{"out_sample_rate", std::to_string(rate)}});
+    AVFilterContext* resample =
+        filter(p.graph, "aresample", "resample", {{"out_sample_rate", std::to_string(rate)}});
     AVFilterContext* format = filter(p.graph, "aformat", "format",
                                      {{"sample_fmts", av_get_sample_fmt_name(p.enc->sample_fmt)},
                                       {"sample_rates", std::to_string(rate)},
@@ -238,7 +244,8 @@ bool EncodeJob::openInput(const std::string& format, const std::string& url, boo
     return true;
 }
 
-std::unique_ptr<EncodeJob> EncodeJob::transcode(const std::string& source, const std::string& target) {
+std::unique_ptr<EncodeJob> EncodeJob::transcode(const std::string& source,
+                                                const std::string& target) {
     std::unique_ptr<EncodeJob> job(new EncodeJob());
     job->target_ = target;
     if (source.empty() || target.empty() || !job->openInput("", source, false))
@@ -249,7 +256,8 @@ std::unique_ptr<EncodeJob> EncodeJob::transcode(const std::string& source, const
 }
 
 std::unique_ptr<EncodeJob> EncodeJob::record(const std::string& videoDevice,
-                                             const std::string& audioDevice, const std::string& target) {
+                                             const std::string& audioDevice,
+                                             const std::string& target) {
     std::unique_ptr<EncodeJob> job(new EncodeJob());
     job->target_ = target;
     job->live_ = true;
@@ -259,7 +267,8 @@ std::unique_ptr<EncodeJob> EncodeJob::record(const std::string& videoDevice,
         if (d.empty())
             continue;
         const auto colon = d.find(':');
-        if (colon == std::string::npos || !job->openInput(d.substr(0, colon), d.substr(colon + 1), true))
+        if (colon == std::string::npos ||
+            !job->openInput(d.substr(0, colon), d.substr(colon + 1), true))
             return nullptr;
     }
     return job;
@@ -278,7 +287,8 @@ bool EncodeJob::setEncoder(int which, int index) {
 }
 
 bool EncodeJob::setUp() {
-    if (avformat_alloc_output_context2(&out_->fmt, nullptr, nullptr, target_.c_str()) < 0 || !out_->fmt)
+    if (avformat_alloc_output_context2(&out_->fmt, nullptr, nullptr, target_.c_str()) < 0 ||
+        !out_->fmt)
         return false;
     const AVOutputFormat* of = out_->fmt->oformat;
     bool haveVideo = false, haveAudio = false;
@@ -293,8 +303,8 @@ bool EncodeJob::setUp() {
             AVStream* st = in->fmt->streams[index];
             if (video && (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
                 continue;
-            const AVCodec* encoder =
-                chooseEncoder(video ? videoCodec_ : audioCodec_, video, video ? of->video_codec : of->audio_codec);
+            const AVCodec* encoder = chooseEncoder(video ? videoCodec_ : audioCodec_, video,
+                                                   video ? of->video_codec : of->audio_codec);
             if (!encoder)
                 continue;
             if (avformat_query_codec(of, encoder->id, FF_COMPLIANCE_NORMAL) != 1)
@@ -429,7 +439,20 @@ void EncodeJob::run(Input& in) {
     while (pkt && !stop_.load()) {
         if (av_read_frame(in.fmt, pkt) < 0)
             break;
-        if (StreamPipe* p = in.pipeFor(pkt->stream_index))
+        StreamPipe* p = in.pipeFor(pkt->stream_index);
+        if (p && in.live && pkt->pts != AV_NOPTS_VALUE) {
+            // Capture devices stamp their packets with the wall clock: what they buffered
+            // before the recording started is left out, and all inputs share the start.
+            const int64_t start = av_rescale_q(startUs_, AV_TIME_BASE_Q, p->inTb);
+            const int64_t slack = av_rescale_q(10 * AV_TIME_BASE, AV_TIME_BASE_Q, p->inTb);
+            if (p->origin == AV_NOPTS_VALUE)
+                p->origin = std::llabs(pkt->pts - start) < slack ? start : pkt->pts;
+            if (pkt->pts < p->origin) {
+                av_packet_unref(pkt);
+                continue;
+            }
+        }
+        if (p)
             decodeInto(*p, pkt, out_->fmt, mux_, done_);
         av_packet_unref(pkt);
     }
@@ -449,6 +472,7 @@ bool EncodeJob::start() {
         finished_ = true;
         return false;
     }
+    startUs_ = av_gettime();
     for (auto& in : inputs_) {
         ++running_;
         Input* i = in.get();

@@ -21,11 +21,13 @@ public:
     EncodeJob(const EncodeJob&) = delete;
     EncodeJob& operator=(const EncodeJob&) = delete;
 
-    static std::unique_ptr<EncodeJob> transcode(const std::string& source, const std::string& target);
+    static std::unique_ptr<EncodeJob> transcode(const std::string& source,
+                                                const std::string& target);
     // Device names as VEXOM_Record_GetDevices gives them ("x11grab::0.0", "pulse:default");
     // either may be empty, not both.
     static std::unique_ptr<EncodeJob> record(const std::string& videoDevice,
-                                             const std::string& audioDevice, const std::string& target);
+                                             const std::string& audioDevice,
+                                             const std::string& target);
 
     // Before start(): the encoder by its index in the video (3002) or audio (3003) list.
     bool setEncoder(int which, int index);
@@ -54,10 +56,11 @@ private:
     std::vector<std::thread> threads_;
     std::atomic<bool> stop_{false};
     std::atomic<int> running_{0};
-    std::atomic<double> done_{0};   // seconds of the output written
-    double duration_ = 0;           // of a file source
+    std::atomic<double> done_{0}; // seconds of the output written
+    double duration_ = 0;         // of a file source
+    int64_t startUs_ = 0;         // wall clock when started (capture)
     bool started_ = false, finished_ = false, ok_ = false;
-    std::mutex mux_;                // the output's writes
+    std::mutex mux_; // the output's writes
 };
 
 // FFmpeg's encoders of one kind (video true / audio false), in FFmpeg's order.

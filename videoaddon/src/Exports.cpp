@@ -37,9 +37,8 @@ VEXOM_API VEXOM_BOOL VEXOM_Free(void) {
 VEXOM_API VEXOM_HANDLE VEXOM_StreamCreateFile(const void* file, uint32_t flags) {
     return guarded<VEXOM_HANDLE>(0, [&] {
         const std::string name = fileNameArgument(file, flags);
-        return makeStream(flags, [&](Graph& g, int& error) {
-            return !name.empty() && g.addFile(name, error);
-        });
+        return makeStream(
+            flags, [&](Graph& g, int& error) { return !name.empty() && g.addFile(name, error); });
     });
 }
 

@@ -183,7 +183,8 @@ VEXOM_API VEXOM_BOOL VEXOM_Encode_Stop(int encoder) {
     }
 }
 
-VEXOM_API int VEXOM_RecordStart(const char* videoDevice, const char* audioDevice, const char* target) {
+VEXOM_API int VEXOM_RecordStart(const char* videoDevice, const char* audioDevice,
+                                const char* target) {
     try {
         auto j = EncodeJob::record(videoDevice ? videoDevice : "", audioDevice ? audioDevice : "",
                                    target ? target : "");

@@ -10,9 +10,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cmath>
 #include <QApplication>
 #include <QThread>
-#include <cmath>
 
 namespace orvel::vexom {
 
@@ -104,7 +104,8 @@ bool Graph::finish(const OA_ADDON_FUNCTIONS* funcs, void* inst, int& error) {
     // What the options dialogs show, read before any thread uses these objects.
     sourceRows_ = readOptions(first->format(), AV_OPT_FLAG_DECODING_PARAM, false);
     if (pictureSource_)
-        videoRows_ = readOptions(pictureSource_->video->context(), AV_OPT_FLAG_DECODING_PARAM, false);
+        videoRows_ =
+            readOptions(pictureSource_->video->context(), AV_OPT_FLAG_DECODING_PARAM, false);
     if (renderer_.decoder())
         audioRows_ = readOptions(renderer_.decoder(), AV_OPT_FLAG_DECODING_PARAM, false);
     if (renderer_.resampler())
@@ -115,12 +116,12 @@ bool Graph::finish(const OA_ADDON_FUNCTIONS* funcs, void* inst, int& error) {
         sws_freeContext(sc);
     }
 
-    presenter_ = std::make_shared<Presenter>(
-        [this] { return renderer_.now(); },
-        [this] {
-            const uint32_t a = OA_ChannelIsActive(renderer_.output());
-            return a == OA_ACTIVE_PLAYING || a == OA_ACTIVE_STALLED;
-        });
+    presenter_ =
+        std::make_shared<Presenter>([this] { return renderer_.now(); },
+                                    [this] {
+                                        const uint32_t a = OA_ChannelIsActive(renderer_.output());
+                                        return a == OA_ACTIVE_PLAYING || a == OA_ACTIVE_STALLED;
+                                    });
     for (auto& s : sources_) {
         if (s->video)
             presenter_->addSource(&s->frames);
@@ -229,8 +230,8 @@ bool Graph::canSeekTo(int64_t bytes) const {
 int64_t Graph::seekTo(int64_t bytes) {
     if (sources_.empty() || !sources_.front()->source->seekable())
         return -1;
-    const double seconds =
-        static_cast<double>(bytes) / (static_cast<double>(renderer_.rate()) * renderer_.frameBytes());
+    const double seconds = static_cast<double>(bytes) /
+                           (static_cast<double>(renderer_.rate()) * renderer_.frameBytes());
     const int serial = ++serial_;
     renderer_.beginSeek(serial, seconds, bytes);
     seekAll(serial, seconds);
@@ -266,7 +267,8 @@ bool Graph::setPositionSeconds(uint64_t seconds) {
     const double bytes = static_cast<double>(seconds) * renderer_.rate() * renderer_.frameBytes();
     if (bytes > 9e18)
         return false;
-    const uint64_t pos = static_cast<uint64_t>(bytes) / renderer_.frameBytes() * renderer_.frameBytes();
+    const uint64_t pos =
+        static_cast<uint64_t>(bytes) / renderer_.frameBytes() * renderer_.frameBytes();
     if (!OA_ChannelSetPosition(handle(), pos, OA_POS_BYTE))
         return false;
     renderer_.waitLanding(serial_.load(), std::chrono::seconds(5));
@@ -471,7 +473,8 @@ bool Graph::setTextOverlay(const char* text, float x, float y, int red, int gree
         s.overlayX = x;
         s.overlayY = y;
         s.overlayRgb = (static_cast<uint32_t>(red & 0xFF) << 16) |
-                       (static_cast<uint32_t>(green & 0xFF) << 8) | static_cast<uint32_t>(blue & 0xFF);
+                       (static_cast<uint32_t>(green & 0xFF) << 8) |
+                       static_cast<uint32_t>(blue & 0xFF);
     });
     return true;
 }

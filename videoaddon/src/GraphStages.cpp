@@ -17,8 +17,8 @@ std::string codecName(const AVCodecContext* ctx) {
 
 // The options of the picture filter `name` as they are set now, editable where the filter
 // takes changes while running.
-std::vector<OptionRow> filterRows(const char* name, const std::map<std::string, std::string>& values,
-                                  bool editable) {
+std::vector<OptionRow> filterRows(const char* name,
+                                  const std::map<std::string, std::string>& values, bool editable) {
     std::vector<OptionRow> rows;
     const AVFilter* f = avfilter_get_by_name(name);
     AVFilterGraph* g = f ? avfilter_graph_alloc() : nullptr;
@@ -38,7 +38,8 @@ bool filterAccepts(const std::string& name, const std::string& option, const std
     AVFilterGraph* g = f ? avfilter_graph_alloc() : nullptr;
     AVFilterContext* ctx = g ? avfilter_graph_alloc_filter(g, f, name.c_str()) : nullptr;
     // Expressions are checked when the filter starts, not when the option is set.
-    const bool ok = ctx && ctx->priv && av_opt_set(ctx->priv, option.c_str(), value.c_str(), 0) >= 0 &&
+    const bool ok = ctx && ctx->priv &&
+                    av_opt_set(ctx->priv, option.c_str(), value.c_str(), 0) >= 0 &&
                     avfilter_init_str(ctx, nullptr) >= 0;
     avfilter_graph_free(&g);
     return ok;
@@ -109,8 +110,9 @@ StageOptions Graph::stageOptions(int index) {
                      ? sourceRows_
                      : readOptions(slot->source->format(), AV_OPT_FLAG_DECODING_PARAM, false);
     } else if (name.rfind("Video Decoder", 0) == 0) {
-        o.rows = slot == pictureSource_ ? videoRows_
-                                        : readOptions(slot->video->context(), AV_OPT_FLAG_DECODING_PARAM, false);
+        o.rows = slot == pictureSource_
+                     ? videoRows_
+                     : readOptions(slot->video->context(), AV_OPT_FLAG_DECODING_PARAM, false);
     } else if (name.rfind("Audio Decoder", 0) == 0) {
         o.rows = audioRows_;
     } else if (name == "VEXOM AUDIO RENDERER") {

@@ -151,8 +151,8 @@ std::unique_ptr<MediaSource> MediaSource::openUrl(const std::string& url, bool d
     return s;
 }
 
-std::unique_ptr<MediaSource> MediaSource::openDvd(std::unique_ptr<DvdInput> dvd,
-                                                  bool decodePicture, int& error) {
+std::unique_ptr<MediaSource> MediaSource::openDvd(std::unique_ptr<DvdInput> dvd, bool decodePicture,
+                                                  int& error) {
     std::unique_ptr<MediaSource> s(new MediaSource());
     s->dvd_ = std::move(dvd);
     // Nothing to read from the disc at all: it refuses to play (region, protection, damage).
@@ -368,7 +368,8 @@ void MediaSource::markDvdLocation(const AVPacket* packet) {
     if (ts == AV_NOPTS_VALUE)
         return;
     const double t = static_cast<double>(ts) * av_q2d(tb);
-    const VEXOM_DVDLOCATION loc = packet->pos >= 0 ? dvd_->locationAt(packet->pos) : dvd_->location();
+    const VEXOM_DVDLOCATION loc =
+        packet->pos >= 0 ? dvd_->locationAt(packet->pos) : dvd_->location();
     std::lock_guard<std::mutex> lock(marksMutex_);
     if (!timeMarks_.empty()) {
         const VEXOM_DVDLOCATION& last = timeMarks_.back().location;
@@ -403,7 +404,9 @@ void MediaSource::rebaseDvdPacket(AVPacket* packet) {
         packet->pts -= dvdShift_;
     if (packet->dts != AV_NOPTS_VALUE)
         packet->dts -= dvdShift_;
-    const double t = static_cast<double>((packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts)) * av_q2d(tb);
+    const double t =
+        static_cast<double>((packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts)) *
+        av_q2d(tb);
     dvdReached_ = std::max(dvdReached_, t);
 }
 

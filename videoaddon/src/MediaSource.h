@@ -50,17 +50,17 @@ public:
                                                  int& error);
     static std::unique_ptr<MediaSource> openUrl(const std::string& url, bool decodePicture,
                                                 uint32_t timeoutMs, int& error);
-    static std::unique_ptr<MediaSource> openDvd(std::unique_ptr<DvdInput> dvd,
-                                                bool decodePicture, int& error);
+    static std::unique_ptr<MediaSource> openDvd(std::unique_ptr<DvdInput> dvd, bool decodePicture,
+                                                int& error);
 
     AVFormatContext* format() const { return fmt_; }
-    AVStream* videoStream() const;  // the picture stream to decode, or nullptr
-    AVStream* audioStream() const;  // the sound stream, or nullptr
-    AVStream* pictureInfo() const;  // the picture stream even when it is not decoded
+    AVStream* videoStream() const; // the picture stream to decode, or nullptr
+    AVStream* audioStream() const; // the sound stream, or nullptr
+    AVStream* pictureInfo() const; // the picture stream even when it is not decoded
     DvdInput* dvd() const { return dvd_.get(); }
     // DVD: where the disc was when what plays at stream time `seconds` was read. Any thread.
     VEXOM_DVDLOCATION dvdLocationAt(double seconds) const;
-    double duration() const;        // seconds, 0 when unknown
+    double duration() const; // seconds, 0 when unknown
     double toSeconds(int64_t ts, AVRational tb) const;
     bool seekable() const;
     void useAudio(bool on) { useAudio_ = on; }

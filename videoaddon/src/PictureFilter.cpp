@@ -22,9 +22,9 @@ std::string number(double v) {
     return std::string(buf, r.ptr);
 }
 
-AVFilterContext* addFilter(AVFilterGraph* g, const char* name,
-                           const std::map<std::string, std::string>& options,
-                           const std::map<std::string, std::map<std::string, std::string>>& overrides) {
+AVFilterContext*
+addFilter(AVFilterGraph* g, const char* name, const std::map<std::string, std::string>& options,
+          const std::map<std::string, std::map<std::string, std::string>>& overrides) {
     const AVFilter* f = avfilter_get_by_name(name);
     if (!f)
         return nullptr;
@@ -91,7 +91,8 @@ bool PictureFilter::build(const AVFrame* in, const PictureSettings& s) {
     if (!graph_)
         return false;
     graph_->nb_threads = 1;
-    const AVRational sar = in->sample_aspect_ratio.num > 0 ? in->sample_aspect_ratio : AVRational{1, 1};
+    const AVRational sar =
+        in->sample_aspect_ratio.num > 0 ? in->sample_aspect_ratio : AVRational{1, 1};
     src_ = addFilter(graph_, "buffer",
                      {{"width", std::to_string(in->width)},
                       {"height", std::to_string(in->height)},
@@ -109,24 +110,20 @@ bool PictureFilter::build(const AVFrame* in, const PictureSettings& s) {
         last = next;
         return true;
     };
-    if (s.wantsEq() &&
-        !link(addFilter(graph_, "eq",
-                        {{"brightness", number(s.adjust.brightness)},
-                         {"contrast", number(s.adjust.contrast)},
-                         {"saturation", number(s.adjust.saturation)}},
-                        s.overrides)))
+    if (s.wantsEq() && !link(addFilter(graph_, "eq",
+                                       {{"brightness", number(s.adjust.brightness)},
+                                        {"contrast", number(s.adjust.contrast)},
+                                        {"saturation", number(s.adjust.saturation)}},
+                                       s.overrides)))
         return false;
     if (s.wantsHue() && !link(addFilter(graph_, "hue", {{"h", number(s.adjust.hue)}}, s.overrides)))
         return false;
     if (s.wantsText()) {
         char colour[32];
         std::snprintf(colour, sizeof colour, "0x%06X@0.8", s.overlayRgb & 0xFFFFFFu);
-        std::map<std::string, std::string> o = {{"text", s.overlayText},
-                                                {"expansion", "none"},
-                                                {"x", number(s.overlayX)},
-                                                {"y", number(s.overlayY)},
-                                                {"fontsize", "16"},
-                                                {"fontcolor", colour}};
+        std::map<std::string, std::string> o = {
+            {"text", s.overlayText},   {"expansion", "none"}, {"x", number(s.overlayX)},
+            {"y", number(s.overlayY)}, {"fontsize", "16"},    {"fontcolor", colour}};
         if (!overlayFontFile().empty())
             o["fontfile"] = overlayFontFile();
         if (!link(addFilter(graph_, "drawtext", o, s.overrides)))

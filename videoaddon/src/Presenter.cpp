@@ -5,11 +5,11 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <QPainter>
 #include <QSaveFile>
 #include <QString>
-#include <algorithm>
-#include <cmath>
 
 namespace orvel::vexom {
 
@@ -22,9 +22,9 @@ constexpr double kLate = 0.002; // tolerance of "due"
 constexpr auto kMaxSleep = std::chrono::milliseconds(50);
 
 struct Placement {
-    QRect dest;                  // in the target, device pixels
-    int srcX = 0, srcY = 0;      // crop origin in the picture
-    int srcW = 0, srcH = 0;      // cropped size
+    QRect dest;             // in the target, device pixels
+    int srcX = 0, srcY = 0; // crop origin in the picture
+    int srcW = 0, srcH = 0; // cropped size
 };
 
 Placement place(const AVFrame* pic, QSize target, Aspect aspect) {
@@ -42,9 +42,11 @@ Placement place(const AVFrame* pic, QSize target, Aspect aspect) {
     }
     if (aspect == Aspect::Crop) {
         const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pic->format));
-        if (d && !(d->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL))) {
+        if (d && !(d->flags &
+                   (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL))) {
             const double scale = std::max(tw / pw, th / ph);
-            const int cw = std::clamp(static_cast<int>(std::lround(tw / scale / sar)), 1, pic->width);
+            const int cw =
+                std::clamp(static_cast<int>(std::lround(tw / scale / sar)), 1, pic->width);
             const int ch = std::clamp(static_cast<int>(std::lround(th / scale)), 1, pic->height);
             const int alignX = (1 << d->log2_chroma_w) - 1, alignY = (1 << d->log2_chroma_h) - 1;
             p.srcX = ((pic->width - cw) / 2) & ~alignX;
@@ -78,7 +80,8 @@ void convert(SwsContext*& ctx, const AVFrame* pic, const Placement& p, QImage& i
             const bool chroma = i == 1 || i == 2;
             const int x = chroma ? p.srcX >> d->log2_chroma_w : p.srcX;
             const int y = chroma ? p.srcY >> d->log2_chroma_h : p.srcY;
-            src[i] += static_cast<ptrdiff_t>(y) * pic->linesize[i] + static_cast<ptrdiff_t>(x) * steps[i];
+            src[i] +=
+                static_cast<ptrdiff_t>(y) * pic->linesize[i] + static_cast<ptrdiff_t>(x) * steps[i];
         }
     }
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
@@ -231,8 +234,8 @@ bool Presenter::advance(double clock, bool playing) {
             if (!it)
                 break;
             const bool first = it->serial != s.serial;
-            const bool due = std::isnan(clock) ? first
-                                               : it->time <= clock + (first ? kFirstPictureLead : kLate);
+            const bool due =
+                std::isnan(clock) ? first : it->time <= clock + (first ? kFirstPictureLead : kLate);
             if (!due)
                 break;
             if (took && !first) {
@@ -278,10 +281,11 @@ void Presenter::renderInto(Target& t, const std::vector<AVFrame*>& pictures) {
         if (!pictures[i])
             continue;
         const MixRect& r = layout[i].rect;
-        const QRect dest(base.dest.x() + static_cast<int>(std::lround(r.left * base.dest.width())),
-                         base.dest.y() + static_cast<int>(std::lround(r.top * base.dest.height())),
-                         std::max(1, static_cast<int>(std::lround((r.right - r.left) * base.dest.width()))),
-                         std::max(1, static_cast<int>(std::lround((r.bottom - r.top) * base.dest.height()))));
+        const QRect dest(
+            base.dest.x() + static_cast<int>(std::lround(r.left * base.dest.width())),
+            base.dest.y() + static_cast<int>(std::lround(r.top * base.dest.height())),
+            std::max(1, static_cast<int>(std::lround((r.right - r.left) * base.dest.width()))),
+            std::max(1, static_cast<int>(std::lround((r.bottom - r.top) * base.dest.height()))));
         if (r.right <= r.left || r.bottom <= r.top)
             continue;
         QImage& scratch = t.scratch[i];
@@ -358,9 +362,9 @@ void Presenter::run() {
             continue;
         if (playing && std::isfinite(next) && !std::isnan(clock)) {
             const auto wait = std::chrono::duration<double>(std::max(0.001, next - clock));
-            cv_.wait_for(lock, std::min<std::chrono::nanoseconds>(
-                                   std::chrono::duration_cast<std::chrono::nanoseconds>(wait),
-                                   kMaxSleep));
+            cv_.wait_for(
+                lock, std::min<std::chrono::nanoseconds>(
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(wait), kMaxSleep));
         } else if (playing && std::isfinite(next)) {
             cv_.wait_for(lock, kMaxSleep);
         } else {

@@ -6,10 +6,10 @@
 // composed into one picture. While the channel does not play, the thread sleeps until something
 // changes: nothing ticks on an idle stream.
 #include "ColorMath.h"
+#include "orvel/vexom.h"
 #include "PictureFilter.h"
 #include "Queues.h"
 #include "Surface.h"
-#include "orvel/vexom.h"
 
 extern "C" {
 #include <libswscale/swscale.h>

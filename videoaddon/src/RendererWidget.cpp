@@ -22,7 +22,8 @@ RendererWidget::~RendererWidget() {
 
 void RendererWidget::noteSize() {
     const qreal dpr = devicePixelRatioF();
-    const QSize device = isVisible() ? QSize(qRound(width() * dpr), qRound(height() * dpr)) : QSize();
+    const QSize device =
+        isVisible() ? QSize(qRound(width() * dpr), qRound(height() * dpr)) : QSize();
     surface_->setTargetSize(device);
     if (changed_)
         changed_();

@@ -122,16 +122,17 @@ void showOptionsDialog(void* parent, const StageOptions& options) {
     table->resizeColumnsToContents();
     layout->addWidget(table);
     const bool anyEditable =
-        options.apply &&
-        std::any_of(options.rows.begin(), options.rows.end(), [](const OptionRow& r) { return r.editable; });
+        options.apply && std::any_of(options.rows.begin(), options.rows.end(),
+                                     [](const OptionRow& r) { return r.editable; });
     if (anyEditable) {
-        auto* note = new QLabel("Values in the second column that can be edited apply to the picture at once.",
-                                dialog);
+        auto* note = new QLabel(
+            "Values in the second column that can be edited apply to the picture at once.", dialog);
         note->setWordWrap(true);
         layout->addWidget(note);
     }
     auto* buttons = new QDialogButtonBox(
-        anyEditable ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Close, dialog);
+        anyEditable ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Close,
+        dialog);
     layout->addWidget(buttons);
     auto rows = options.rows;
     auto apply = options.apply;
@@ -141,14 +142,17 @@ void showOptionsDialog(void* parent, const StageOptions& options) {
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
             const std::string now = table->item(i, 1)->text().toStdString();
             if (rows[static_cast<size_t>(i)].editable && now != rows[static_cast<size_t>(i)].value)
-                changed[rows[static_cast<size_t>(i)].group + "." + rows[static_cast<size_t>(i)].name] = now;
+                changed[rows[static_cast<size_t>(i)].group + "." +
+                        rows[static_cast<size_t>(i)].name] = now;
         }
-        const auto refused = apply && !changed.empty() ? apply(changed) : std::vector<std::string>{};
+        const auto refused =
+            apply && !changed.empty() ? apply(changed) : std::vector<std::string>{};
         if (!refused.empty()) {
             QString list;
             for (const auto& n : refused)
                 list += "\n" + QString::fromStdString(n);
-            QMessageBox::warning(dialog, dialog->windowTitle(), "These values were not accepted:" + list);
+            QMessageBox::warning(dialog, dialog->windowTitle(),
+                                 "These values were not accepted:" + list);
             return;
         }
         dialog->accept();

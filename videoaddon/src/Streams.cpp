@@ -77,8 +77,8 @@ int64_t fbSeek(void* inst, int64_t pos, uint32_t mode) {
     return r;
 }
 
-const OA_ADDON_FUNCTIONS kFunctions = {sizeof(OA_ADDON_FUNCTIONS), fbFree, fbLength, fbPosition,
-                                       fbInfo, fbCanSeek, fbSeek};
+const OA_ADDON_FUNCTIONS kFunctions = {
+    sizeof(OA_ADDON_FUNCTIONS), fbFree, fbLength, fbPosition, fbInfo, fbCanSeek, fbSeek};
 
 // UTF-32 (wchar_t on Linux) to UTF-8; unpaired or invalid values become U+FFFD.
 std::string utf8(const wchar_t* w) {

@@ -54,7 +54,8 @@ void Surface::paint(QPainter& painter, qreal devicePixelRatio) {
     updatePosted_ = false;
     fresh_ = false;
     const QRectF place(frontPlace_.x() / devicePixelRatio, frontPlace_.y() / devicePixelRatio,
-                       frontPlace_.width() / devicePixelRatio, frontPlace_.height() / devicePixelRatio);
+                       frontPlace_.width() / devicePixelRatio,
+                       frontPlace_.height() / devicePixelRatio);
     const QRectF all = painter.window();
     // Black around the picture (letter box), drawn as up to four bands so the picture itself
     // is drawn only once.
@@ -66,9 +67,10 @@ void Surface::paint(QPainter& painter, qreal devicePixelRatio) {
     painter.fillRect(QRectF(all.left(), all.top(), all.width(), place.top() - all.top()), black);
     painter.fillRect(QRectF(all.left(), place.bottom(), all.width(), all.bottom() - place.bottom()),
                      black);
-    painter.fillRect(QRectF(all.left(), place.top(), place.left() - all.left(), place.height()), black);
-    painter.fillRect(QRectF(place.right(), place.top(), all.right() - place.right(), place.height()),
+    painter.fillRect(QRectF(all.left(), place.top(), place.left() - all.left(), place.height()),
                      black);
+    painter.fillRect(
+        QRectF(place.right(), place.top(), all.right() - place.right(), place.height()), black);
     if (devicePixelRatio == 1.0 && front_.size() == frontPlace_.size())
         painter.drawImage(place.topLeft(), front_);
     else

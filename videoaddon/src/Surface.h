@@ -41,8 +41,8 @@ private:
     QSize target_;
     QImage front_, back_;
     QRect frontPlace_;
-    bool fresh_ = false;          // front not yet drawn
-    bool updatePosted_ = false;   // a repaint is on its way to the widget
+    bool fresh_ = false;        // front not yet drawn
+    bool updatePosted_ = false; // a repaint is on its way to the widget
     std::atomic<uint64_t> unpainted_{0};
 };
 

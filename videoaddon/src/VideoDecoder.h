@@ -51,7 +51,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<uint64_t> errors_{0};
-    double next_ = 0;        // time expected for a picture without a time stamp
+    double next_ = 0;         // time expected for a picture without a time stamp
     double frameTime_ = 0.04; // the stream's nominal picture duration
 };
 

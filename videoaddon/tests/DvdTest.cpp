@@ -34,7 +34,8 @@ bool mostly(const QImage& p, int r, int g, int b) {
     for (int y = 0; y < p.height(); y += 8)
         for (int x = 0; x < p.width(); x += 8) {
             const QRgb c = p.pixel(x, y);
-            if (std::abs(qRed(c) - r) < 50 && std::abs(qGreen(c) - g) < 50 && std::abs(qBlue(c) - b) < 50)
+            if (std::abs(qRed(c) - r) < 50 && std::abs(qGreen(c) - g) < 50 &&
+                std::abs(qBlue(c) - b) < 50)
                 ++n;
         }
     return n * 64 > p.width() * p.height() * 8 / 10;

@@ -96,10 +96,14 @@ TEST_F(Exports, EveryExportRefusesAnUnknownHandleWithError113) {
         {"ChannelResizeWindow", [&] { return VEXOM_ChannelResizeWindow(bogus, 0, 0, 10, 10); }},
         {"ChannelSetFullscreen", [&] { return VEXOM_ChannelSetFullscreen(bogus, 1); }},
         {"ChannelAddWindow", [&] { return VEXOM_ChannelAddWindow(bogus, &dummy); }},
-        {"ChannelSetTextOverlay", [&] { return VEXOM_ChannelSetTextOverlay(bogus, "x", 0, 0, 1, 2, 3); }},
-        {"ChannelSetOption", [&] { return VEXOM_ChannelSetOption(bogus, VEXOM_OPTION_COLORS, 0, &colours); }},
-        {"MIX_ChanOptions", [&] { return VEXOM_MIX_ChanOptions(bogus, VEXOM_MIX_ALPHA, 0, 50, 0, 0, 0, 0, 0); }},
-        {"ChannelGetConnectedFilters", [&] { return VEXOM_ChannelGetConnectedFilters(bogus, collectStage, nullptr); }},
+        {"ChannelSetTextOverlay",
+         [&] { return VEXOM_ChannelSetTextOverlay(bogus, "x", 0, 0, 1, 2, 3); }},
+        {"ChannelSetOption",
+         [&] { return VEXOM_ChannelSetOption(bogus, VEXOM_OPTION_COLORS, 0, &colours); }},
+        {"MIX_ChanOptions",
+         [&] { return VEXOM_MIX_ChanOptions(bogus, VEXOM_MIX_ALPHA, 0, 50, 0, 0, 0, 0, 0); }},
+        {"ChannelGetConnectedFilters",
+         [&] { return VEXOM_ChannelGetConnectedFilters(bogus, collectStage, nullptr); }},
         {"ShowFilterPropertyPage", [&] { return VEXOM_ShowFilterPropertyPage(bogus, 0, nullptr); }},
         {"DVDSetOption", [&] { return VEXOM_DVDSetOption(bogus, VEXOM_DVD_NEXTCHAPTER); }},
         {"DVDGetLocation", [&] { return VEXOM_DVDGetLocation(bogus, &where); }},
@@ -131,7 +135,8 @@ TEST_F(Exports, SuccessfulWindowAndInfoCallsStillLeave113) {
     const std::vector<std::pair<const char*, std::function<int()>>> calls = {
         {"ChannelGetInfo", [&] { return VEXOM_ChannelGetInfo(h, &info); }},
         {"ChannelResizeWindow", [&] { return VEXOM_ChannelResizeWindow(h, 0, 0, 100, 80); }},
-        {"ChannelGetConnectedFilters", [&] { return VEXOM_ChannelGetConnectedFilters(h, collectStage, nullptr); }},
+        {"ChannelGetConnectedFilters",
+         [&] { return VEXOM_ChannelGetConnectedFilters(h, collectStage, nullptr); }},
         {"ChannelSetPosition", [&] { return VEXOM_ChannelSetPosition(h, 1); }},
     };
     const VEXOM_HANDLE other = VEXOM_StreamCreateFile(file.c_str(), OA_STREAM_DECODE);
@@ -231,15 +236,20 @@ TEST_F(Exports, StageNamesFollowTheRendererMode) {
         std::vector<std::string> stages;
     };
     const std::vector<Row> rows = {
-        {VEXOM_RENDERER_DEFAULT, true,
+        {VEXOM_RENDERER_DEFAULT,
+         true,
          {"File Source", "Video Decoder (h264)", "Audio Decoder (aac)", "Infinite Tee Filter -",
           "Video Renderer", "VEXOM AUDIO RENDERER"}},
-        {VEXOM_RENDERER_OVERLAY, true,
-         {"File Source", "Video Decoder (h264)", "Audio Decoder (aac)", "VEXOM OVERLAY", "Video Renderer",
+        {VEXOM_RENDERER_OVERLAY,
+         true,
+         {"File Source", "Video Decoder (h264)", "Audio Decoder (aac)", "VEXOM OVERLAY",
+          "Video Renderer", "VEXOM AUDIO RENDERER"}},
+        {VEXOM_RENDERER_VMR9,
+         true,
+         {"File Source", "Video Decoder (h264)", "Audio Decoder (aac)", "VEXOM VMR9",
           "VEXOM AUDIO RENDERER"}},
-        {VEXOM_RENDERER_VMR9, true,
-         {"File Source", "Video Decoder (h264)", "Audio Decoder (aac)", "VEXOM VMR9", "VEXOM AUDIO RENDERER"}},
-        {VEXOM_RENDERER_DEFAULT, false,
+        {VEXOM_RENDERER_DEFAULT,
+         false,
          {"File Source", "Audio Decoder (aac)", "NULL renderer -", "VEXOM AUDIO RENDERER"}},
     };
     for (const auto& row : rows) {
@@ -265,10 +275,12 @@ TEST_F(Exports, DecoderPluginsNeedTheirEntryAndTheTableHoldsTwenty) {
     EXPECT_FALSE(VEXOM_LoadPlugin(audio.c_str(), 1, 2, 3, 4, L"x"));
     // The test plug-in exports VEXOM_PlgSDK with 8 rows and DllGetClassObject.
     const std::string plugin = std::string(ORVEL_PLUGIN_DIR) + "/vexom_test_plugin.so";
-    EXPECT_TRUE(VEXOM_LoadPluginVB(plugin.c_str()));           // 8 rows
+    EXPECT_TRUE(VEXOM_LoadPluginVB(plugin.c_str()));                    // 8 rows
     EXPECT_TRUE(VEXOM_LoadPlugin(plugin.c_str(), 0, 0, 0, 0, nullptr)); // 16
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(VEXOM_LoadPlugin(plugin.c_str(), 0x1234, 1, 2, static_cast<uint32_t>(i), L"one")) << i; // 20
+        EXPECT_TRUE(
+            VEXOM_LoadPlugin(plugin.c_str(), 0x1234, 1, 2, static_cast<uint32_t>(i), L"one"))
+            << i;                                                            // 20
     EXPECT_FALSE(VEXOM_LoadPlugin(plugin.c_str(), 0x1234, 1, 2, 9, L"one")); // a 21st row
     EXPECT_FALSE(VEXOM_LoadPluginVB(plugin.c_str()));
 }
@@ -276,12 +288,14 @@ TEST_F(Exports, DecoderPluginsNeedTheirEntryAndTheTableHoldsTwenty) {
 TEST_F(Exports, ListsOfEncodersAndDevices) {
     static std::vector<std::string> names;
     names.clear();
-    const int video = VEXOM_Encode_GetCodecs(VEXOM_CODECS_VIDEO, [](const char* n) { names.emplace_back(n); });
+    const int video =
+        VEXOM_Encode_GetCodecs(VEXOM_CODECS_VIDEO, [](const char* n) { names.emplace_back(n); });
     EXPECT_EQ(video, static_cast<int>(names.size()));
     EXPECT_NE(std::find(names.begin(), names.end(), "mpeg4"), names.end());
     EXPECT_EQ(std::find(names.begin(), names.end(), "aac"), names.end());
     names.clear();
-    const int audio = VEXOM_Encode_GetCodecs(VEXOM_CODECS_AUDIO, [](const char* n) { names.emplace_back(n); });
+    const int audio =
+        VEXOM_Encode_GetCodecs(VEXOM_CODECS_AUDIO, [](const char* n) { names.emplace_back(n); });
     EXPECT_EQ(audio, static_cast<int>(names.size()));
     EXPECT_NE(std::find(names.begin(), names.end(), "aac"), names.end());
     EXPECT_EQ(VEXOM_Encode_GetCodecs(3005, nullptr), -1);

@@ -4,13 +4,13 @@
 
 #include "orvel/testing/TempDir.h"
 
-#include <QApplication>
 #include <cstring>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -108,8 +108,8 @@ TEST_F(Picture, AspectModesCropOrStretchWhereTheRendererHasThem) {
     };
     const Row rows[] = {
         {VEXOM_RENDERER_DEFAULT, VEXOM_ASPECT_FILL, false, true},
-        {VEXOM_RENDERER_OVERLAY, VEXOM_ASPECT_FILL, true, false},  // crop
-        {VEXOM_RENDERER_VMR9, VEXOM_ASPECT_FILL, true, false},     // stretch
+        {VEXOM_RENDERER_OVERLAY, VEXOM_ASPECT_FILL, true, false}, // crop
+        {VEXOM_RENDERER_VMR9, VEXOM_ASPECT_FILL, true, false},    // stretch
         {VEXOM_RENDERER_OVERLAY, VEXOM_ASPECT_LETTERBOX, true, true},
     };
     const std::string file = need("red.mp4");
@@ -118,13 +118,16 @@ TEST_F(Picture, AspectModesCropOrStretchWhereTheRendererHasThem) {
         window.resize(480, 120);
         window.show();
         const VEXOM_HANDLE h = open(file, row.renderer, &window);
-        EXPECT_EQ(VEXOM_ChannelSetOption(h, VEXOM_OPTION_ASPECT, row.aspect, nullptr), row.taken ? 1 : 0);
+        EXPECT_EQ(VEXOM_ChannelSetOption(h, VEXOM_OPTION_ASPECT, row.aspect, nullptr),
+                  row.taken ? 1 : 0);
         EXPECT_FALSE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_ASPECT, 1009, nullptr));
         QImage shot;
-        const bool settled = waitFor([&] {
-            shot = grab(window);
-            return isColour(shot.pixel(20, 60), 0, 0, 0) == row.barsAtTheSides;
-        }, std::chrono::seconds(5));
+        const bool settled = waitFor(
+            [&] {
+                shot = grab(window);
+                return isColour(shot.pixel(20, 60), 0, 0, 0) == row.barsAtTheSides;
+            },
+            std::chrono::seconds(5));
         EXPECT_TRUE(settled) << row.renderer << " " << row.aspect;
         EXPECT_TRUE(isColour(shot.pixel(240, 60), 255, 0, 0));
         VEXOM_StreamFree(h);
@@ -165,10 +168,12 @@ TEST_F(Picture, ColourControlsActInTheOverlayAndVmr9ModesOnly) {
         QThread::msleep(100);
         EXPECT_LT(meanDifference(shownPicture(h), before), 0.5);
         ASSERT_TRUE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_COLORS, 0, &bright));
-        const QImage lit = waitForShown(h, [&](const QImage& p) { return meanLuma(p) > meanLuma(before) + 60; });
+        const QImage lit =
+            waitForShown(h, [&](const QImage& p) { return meanLuma(p) > meanLuma(before) + 60; });
         EXPECT_GT(meanLuma(lit), meanLuma(before) + 60);
         ASSERT_TRUE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_COLORS, 0, &grey));
-        const QImage washed = waitForShown(h, [](const QImage& p) { return meanSaturation(p) < 4; });
+        const QImage washed =
+            waitForShown(h, [](const QImage& p) { return meanSaturation(p) < 4; });
         EXPECT_LT(meanSaturation(washed), 4);
         EXPECT_GT(meanSaturation(before), 20); // the colour bar
         VEXOM_StreamFree(h);
@@ -181,7 +186,8 @@ TEST_F(Picture, ColourControlsActInTheOverlayAndVmr9ModesOnly) {
         QThread::msleep(150);
         EXPECT_LT(meanDifference(shownPicture(h), before), 0.5);
         ASSERT_TRUE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_COLORS, 0, &dark));
-        const QImage dim = waitForShown(h, [&](const QImage& p) { return meanLuma(p) < meanLuma(before) - 60; });
+        const QImage dim =
+            waitForShown(h, [&](const QImage& p) { return meanLuma(p) < meanLuma(before) - 60; });
         EXPECT_LT(meanLuma(dim), meanLuma(before) - 60);
     }
 }
@@ -197,7 +203,8 @@ TEST_F(Picture, TheTextOverlayIsDrawnWhereAskedAndGoesAway) {
     const VEXOM_HANDLE h = open(file, VEXOM_RENDERER_VMR9);
     const QImage before = shownPicture(h);
     ASSERT_TRUE(VEXOM_ChannelSetTextOverlay(h, "ORVEL %{pts} '[x]", 10, 100, 255, 255, 0));
-    const QImage with = waitForShown(h, [&](const QImage& p) { return meanDifference(p, before) > 0.3; });
+    const QImage with =
+        waitForShown(h, [&](const QImage& p) { return meanDifference(p, before) > 0.3; });
     // Yellow text in the rectangle it was put in, nothing changed elsewhere.
     int yellow = 0, elsewhere = 0;
     for (int y = 0; y < with.height(); ++y)
@@ -276,8 +283,10 @@ TEST_F(Picture, SavedPicturesAreTheShownPictureAsPngOrBmp) {
     const VEXOM_HANDLE h = open(file, VEXOM_RENDERER_DEFAULT);
     orvel::testing::TempDir dir;
     const std::string png = dir.file("shot.png"), bmp = dir.file("shot.bmp");
-    ASSERT_TRUE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_SAVE_PICTURE, 0, const_cast<char*>(png.c_str())));
-    ASSERT_TRUE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_SAVE_PICTURE, 0, const_cast<char*>(bmp.c_str())));
+    ASSERT_TRUE(
+        VEXOM_ChannelSetOption(h, VEXOM_OPTION_SAVE_PICTURE, 0, const_cast<char*>(png.c_str())));
+    ASSERT_TRUE(
+        VEXOM_ChannelSetOption(h, VEXOM_OPTION_SAVE_PICTURE, 0, const_cast<char*>(bmp.c_str())));
     EXPECT_EQ(orvel::testing::readFile(png).substr(1, 3), "PNG");
     const std::string b = orvel::testing::readFile(bmp);
     ASSERT_GT(b.size(), 54u);
@@ -289,10 +298,14 @@ TEST_F(Picture, SavedPicturesAreTheShownPictureAsPngOrBmp) {
     EXPECT_GE(offset, 54u);
     const QImage a(QString::fromStdString(png)), c(QString::fromStdString(bmp));
     EXPECT_EQ(a.size(), QSize(320, 240));
-    EXPECT_LT(meanDifference(a.convertToFormat(QImage::Format_RGB32), c.convertToFormat(QImage::Format_RGB32)), 0.01);
-    EXPECT_LT(differingShare(a.convertToFormat(QImage::Format_RGB32), referenceFrame(file, 0), 48), 0.002);
+    EXPECT_LT(meanDifference(a.convertToFormat(QImage::Format_RGB32),
+                             c.convertToFormat(QImage::Format_RGB32)),
+              0.01);
+    EXPECT_LT(differingShare(a.convertToFormat(QImage::Format_RGB32), referenceFrame(file, 0), 48),
+              0.002);
     // A folder that does not exist: refused, nothing half-written.
-    EXPECT_FALSE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_SAVE_PICTURE, 0, const_cast<char*>("/nonexistent/x.png")));
+    EXPECT_FALSE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_SAVE_PICTURE, 0,
+                                        const_cast<char*>("/nonexistent/x.png")));
     EXPECT_FALSE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_SAVE_PICTURE, 0, nullptr));
 }
 
@@ -340,7 +353,8 @@ TEST_F(Picture, StageOptionsDialogsAndEditingThePictureFilter) {
     open[0]->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs().empty());
-    const QImage lit = waitForShown(h, [&](const QImage& p) { return meanLuma(p) > meanLuma(before) + 40; });
+    const QImage lit =
+        waitForShown(h, [&](const QImage& p) { return meanLuma(p) > meanLuma(before) + 40; });
     EXPECT_GT(meanLuma(lit), meanLuma(before) + 40);
     // A value the filter does not take is refused and the dialog stays.
     ASSERT_TRUE(VEXOM_ShowFilterPropertyPage(h, 2, &window));

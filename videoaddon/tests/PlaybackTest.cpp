@@ -19,7 +19,8 @@ constexpr double kPi = 3.14159265358979323846;
 std::vector<int16_t> readAll(OA_CHANNEL h) {
     std::vector<int16_t> all, buf(8192);
     for (int i = 0; i < 100000; ++i) {
-        const uint32_t got = OA_ChannelGetData(h, buf.data(), static_cast<uint32_t>(buf.size() * 2));
+        const uint32_t got =
+            OA_ChannelGetData(h, buf.data(), static_cast<uint32_t>(buf.size() * 2));
         if (got == 0xFFFFFFFFu || got == 0)
             break;
         all.insert(all.end(), buf.begin(), buf.begin() + got / 2);
@@ -28,7 +29,8 @@ std::vector<int16_t> readAll(OA_CHANNEL h) {
 }
 
 // Amplitude of `hz` in channel 0 of interleaved samples (least squares), scale: full scale 1.
-template <class T> double amplitudeAt(const std::vector<T>& s, uint32_t chans, double hz, double rate, double scale) {
+template <class T>
+double amplitudeAt(const std::vector<T>& s, uint32_t chans, double hz, double rate, double scale) {
     double sc = 0, cc = 0;
     size_t n = 0;
     for (size_t i = 0; i * chans < s.size(); ++i, ++n) {
@@ -77,8 +79,8 @@ TEST_F(Playback, SixteenBitSoundComesThroughUnchangedAndWiderSoundAsFloat) {
     ASSERT_TRUE(OA_ChannelGetInfo(h, &ci));
     EXPECT_EQ(ci.flags & OA_SAMPLE_FLOAT, 0u);
     const auto ours = readAll(h);
-    const auto r = orvel::testing::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", file, "-map", "0:a",
-                                        "-f", "s16le", "-"});
+    const auto r = orvel::testing::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", file,
+                                        "-map", "0:a", "-f", "s16le", "-"});
     ASSERT_EQ(r.exitCode, 0);
     std::vector<int16_t> theirs(r.output.size() / 2);
     std::memcpy(theirs.data(), r.output.data(), theirs.size() * 2);
@@ -91,7 +93,8 @@ TEST_F(Playback, SixteenBitSoundComesThroughUnchangedAndWiderSoundAsFloat) {
     ASSERT_TRUE(OA_ChannelGetInfo(f, &ci));
     EXPECT_NE(ci.flags & OA_SAMPLE_FLOAT, 0u);
     std::vector<float> floats(44100 * 2);
-    const uint32_t got = OA_ChannelGetData(f, floats.data(), static_cast<uint32_t>(floats.size() * 4));
+    const uint32_t got =
+        OA_ChannelGetData(f, floats.data(), static_cast<uint32_t>(floats.size() * 4));
     ASSERT_EQ(got, floats.size() * 4);
     EXPECT_NEAR(amplitudeAt(floats, 2, 440, 44100, 1.0), 0.0884, 0.005);
 
@@ -225,7 +228,8 @@ TEST_F(Playback, DoubleFrequencyRunsTheStreamAtDoubleSpeedAndTempoKeepsThePitch)
         ASSERT_NE(h, 0u);
         if (tempo) {
             EXPECT_TRUE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_TEMPO, 1, nullptr));
-            EXPECT_TRUE(VEXOM_ChannelSetOption(h, VEXOM_OPTION_RATE, 88200, nullptr)); // also plays it
+            EXPECT_TRUE(
+                VEXOM_ChannelSetOption(h, VEXOM_OPTION_RATE, 88200, nullptr)); // also plays it
         } else {
             ASSERT_TRUE(OA_ChannelSetAttribute(h, OA_ATTRIB_FREQ, 88200));
             ASSERT_TRUE(VEXOM_ChannelPlay(h));
@@ -247,7 +251,8 @@ TEST_F(Playback, DoubleFrequencyRunsTheStreamAtDoubleSpeedAndTempoKeepsThePitch)
         }
         // The picture keeps up with the sound.
         VEXOM_STATS s{};
-        ASSERT_TRUE(waitFor([&] { return VEXOM_ChannelGetStats(h, &s) && s.shownTime > from + 0.9; }));
+        ASSERT_TRUE(
+            waitFor([&] { return VEXOM_ChannelGetStats(h, &s) && s.shownTime > from + 0.9; }));
         OA_StreamFree(h);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Video fixtures, made by ffmpeg (and dvdauthor, genisoimage) the first time a test asks for one and
-// kept for the rest of the test binary. Small: a few seconds at 320x240.
+// Video fixtures, made by ffmpeg (and dvdauthor, genisoimage) the first time a test asks for one
+// and kept for the rest of the test binary. Small: a few seconds at 320x240.
 #include "orvel/audio.h"
 #include "orvel/testing/Process.h"
 

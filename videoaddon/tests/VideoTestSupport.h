@@ -2,9 +2,9 @@
 // Shared set-up of the video add-on's tests: the audio library on its manual "No sound" device
 // (time moves only when a test renders), the add-on loaded as the player loads it, and helpers to
 // render sound and wait for the presenting thread.
-#include "VideoFixtures.h"
 #include "orvel/audio.h"
 #include "orvel/vexom.h"
+#include "VideoFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ protected:
     // `mix` when given. Paced in real time when `realTime`.
     void render(double seconds, std::vector<float>* mix = nullptr, bool realTime = false);
     // Waits (processing Qt events) until `ready` or `timeout`.
-    bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitFor(const std::function<bool()>& ready,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Saves the stream's picture shown now and reads it back.
     QImage shownPicture(VEXOM_HANDLE h);
     // Waits until a picture has been shown.
