@@ -43,7 +43,7 @@ VEXOM_API VEXOM_BOOL VEXOM_SetConfig(int option, intptr_t value) {
         settings().mode.store(rendererModeFor(value));
         break;
     case VEXOM_CONFIG_DEFAULT_WINDOW:
-        settings().defaultWindow.store(reinterpret_cast<void*>(value));
+        setDefaultWindow(reinterpret_cast<void*>(value));
         break;
     case VEXOM_CONFIG_VIDEO_OUTPUT:
         settings().videoOutput.store(value != 0);

@@ -21,8 +21,7 @@ std::shared_ptr<Graph> Graph::create(uint32_t flags) {
 }
 
 Graph::Graph(uint32_t flags)
-    : flags_(flags), mode_(settings().mode.load()), videoOutput_(settings().videoOutput.load()),
-      defaultWindow_(settings().defaultWindow.load()) {}
+    : flags_(flags), mode_(settings().mode.load()), videoOutput_(settings().videoOutput.load()) {}
 
 Graph::~Graph() {
     shutdown(false);

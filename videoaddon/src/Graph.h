@@ -25,7 +25,7 @@ class RendererWidget;
 
 class Graph : public std::enable_shared_from_this<Graph> {
 public:
-    // Takes the process-wide renderer mode, default window and video output flag as they are now.
+    // Takes the process-wide renderer mode and video output flag as they are now.
     static std::shared_ptr<Graph> create(uint32_t flags);
     ~Graph();
     Graph(const Graph&) = delete;
@@ -101,7 +101,6 @@ private:
     uint32_t flags_;
     RendererMode mode_;
     bool videoOutput_;
-    void* defaultWindow_;
     std::vector<std::unique_ptr<Slot>> sources_;
     Slot* audioSource_ = nullptr;
     Slot* pictureSource_ = nullptr; // the first source with a decoded picture

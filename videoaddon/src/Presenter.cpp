@@ -258,11 +258,15 @@ void Presenter::renderInto(Target& t, const std::vector<AVFrame*>& pictures) {
     if (size.isEmpty() || pictures.empty() || !pictures[0])
         return;
     Aspect aspect;
-    std::vector<Source> layout;
     {
         std::lock_guard<std::mutex> lock(m_);
         aspect = aspect_;
-        layout = sources_;
+        rects_.clear();
+        alphas_.clear();
+        for (const Source& s : sources_) {
+            rects_.push_back(s.rect);
+            alphas_.push_back(s.alpha);
+        }
     }
     if (pictures.size() == 1) {
         const Placement p = place(pictures[0], size, aspect);
@@ -280,7 +284,7 @@ void Presenter::renderInto(Target& t, const std::vector<AVFrame*>& pictures) {
     for (size_t i = 0; i < pictures.size(); ++i) {
         if (!pictures[i])
             continue;
-        const MixRect& r = layout[i].rect;
+        const MixRect& r = rects_[i];
         const QRect dest(
             base.dest.x() + static_cast<int>(std::lround(r.left * base.dest.width())),
             base.dest.y() + static_cast<int>(std::lround(r.top * base.dest.height())),
@@ -295,7 +299,7 @@ void Presenter::renderInto(Target& t, const std::vector<AVFrame*>& pictures) {
         whole.srcW = pictures[i]->width;
         whole.srcH = pictures[i]->height;
         convert(t.scalers[i], pictures[i], whole, scratch);
-        painter.setOpacity(std::clamp(layout[i].alpha, 0.0f, 1.0f));
+        painter.setOpacity(std::clamp(alphas_[i], 0.0f, 1.0f));
         painter.drawImage(dest, scratch);
     }
     painter.end();
@@ -303,12 +307,14 @@ void Presenter::renderInto(Target& t, const std::vector<AVFrame*>& pictures) {
 }
 
 void Presenter::render(bool fresh) {
-    PictureSettings settings;
     {
         std::lock_guard<std::mutex> lock(m_);
-        settings = settings_;
+        if (current_.version != settings_.version)
+            current_ = settings_; // copied only when it changed
     }
-    std::vector<AVFrame*> pictures;
+    const PictureSettings& settings = current_;
+    std::vector<AVFrame*>& pictures = pictures_;
+    pictures.clear();
     for (size_t i = 0; i < sources_.size(); ++i) {
         Source& s = sources_[i];
         if (!s.has) {
@@ -327,13 +333,13 @@ void Presenter::render(bool fresh) {
             ++framesShown_;
         shownTime_ = sources_[0].time;
     }
-    std::vector<std::shared_ptr<Target>> targets;
     {
         std::lock_guard<std::mutex> lock(m_);
-        targets = targets_;
+        targetsNow_ = targets_;
     }
-    for (auto& t : targets)
+    for (auto& t : targetsNow_)
         renderInto(*t, pictures);
+    targetsNow_.clear();
 }
 
 void Presenter::run() {

@@ -94,6 +94,12 @@ private:
     PictureSettings settings_;
     Aspect aspect_ = Aspect::Letterbox;
     std::vector<std::shared_ptr<Target>> targets_;
+    // The presenting thread's own lists, kept so a shown picture allocates nothing.
+    std::vector<AVFrame*> pictures_;
+    std::vector<std::shared_ptr<Target>> targetsNow_;
+    std::vector<MixRect> rects_;
+    std::vector<float> alphas_;
+    PictureSettings current_; // the presenting thread's copy of settings_
 
     mutable std::mutex shown_; // what is shown, for stats and saving
     AVFrame* lastShown_ = nullptr;

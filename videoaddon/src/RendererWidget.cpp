@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSocketNotifier>
 
 namespace orvel::vexom {
 
@@ -13,6 +14,13 @@ RendererWidget::RendererWidget(QWidget* parent, std::shared_ptr<Surface> surface
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
+    if (surface_->wakeDescriptor() >= 0) {
+        auto* notifier = new QSocketNotifier(surface_->wakeDescriptor(), QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            surface_->takeWake();
+            update();
+        });
+    }
     surface_->attach(this);
 }
 

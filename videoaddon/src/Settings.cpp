@@ -1,5 +1,8 @@
 #include "Settings.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -37,6 +40,21 @@ void Settings::setDvdDevice(const std::string& device) {
     std::lock_guard<std::mutex> lock(dvdMutex);
     dvdPath = device;
     dvdSet = !device.empty();
+}
+
+namespace {
+QPointer<QWidget>& defaultWindowPointer() {
+    static QPointer<QWidget> w;
+    return w;
+}
+} // namespace
+
+void setDefaultWindow(void* window) {
+    defaultWindowPointer() = static_cast<QWidget*>(window);
+}
+
+void* defaultWindow() {
+    return defaultWindowPointer().data();
 }
 
 RendererMode rendererModeFor(intptr_t value) {

@@ -2,6 +2,9 @@
 
 #include "Host.h"
 
+#include <QApplication>
+#include <QThread>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -207,6 +210,10 @@ uint32_t makeStream(uint32_t flags, const std::function<bool(Graph&, int&)>& bui
         setError(VEXOM_ERROR_OPEN);
         return 0;
     }
+    // Until it is given a window, the picture goes to the default video window, if one is set.
+    if (void* w = defaultWindow(); w && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+                                   QThread::currentThread() == QCoreApplication::instance()->thread())
+        graph->setWindow(w);
     setError(VEXOM_OK);
     return graph->handle();
 }

@@ -1,8 +1,10 @@
 #include "Surface.h"
 
-#include <QMetaObject>
 #include <QPainter>
 #include <QWidget>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace orvel::vexom {
 
@@ -25,12 +27,23 @@ void Surface::present(QRect placement) {
     if (fresh_)
         ++unpainted_;
     fresh_ = true;
-    if (widget_ && !updatePosted_) {
+    if (widget_ && !updatePosted_ && wake_ >= 0) {
         updatePosted_ = true;
-        QWidget* w = widget_;
-        QMetaObject::invokeMethod(
-            w, [w] { w->update(); }, Qt::QueuedConnection);
+        const uint64_t one = 1;
+        (void)!::write(wake_, &one, sizeof one);
     }
+}
+
+Surface::Surface() : wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+Surface::~Surface() {
+    if (wake_ >= 0)
+        ::close(wake_);
+}
+
+void Surface::takeWake() {
+    uint64_t count = 0;
+    (void)!::read(wake_, &count, sizeof count);
 }
 
 void Surface::attach(QWidget* widget) {

@@ -18,6 +18,11 @@ namespace orvel::vexom {
 
 class Surface {
 public:
+    Surface();
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
     // ---- presenting thread ----
     // The widget's size in device pixels (0x0 while there is no widget or it is hidden).
     QSize targetSize() const;
@@ -30,6 +35,10 @@ public:
     uint64_t unpainted() const { return unpainted_.load(); }
 
     // ---- GUI thread ----
+    // Readable when the widget should repaint (an eventfd: waking the GUI thread this way
+    // allocates nothing per picture). The widget reads it with takeWake().
+    int wakeDescriptor() const { return wake_; }
+    void takeWake();
     void attach(QWidget* widget);
     void detach();
     void setTargetSize(QSize size);
@@ -44,6 +53,7 @@ private:
     bool fresh_ = false;        // front not yet drawn
     bool updatePosted_ = false; // a repaint is on its way to the widget
     std::atomic<uint64_t> unpainted_{0};
+    int wake_ = -1;
 };
 
 } // namespace orvel::vexom

@@ -371,3 +371,23 @@ TEST_F(Picture, StageOptionsDialogsAndEditingThePictureFilter) {
     EXPECT_EQ(dialogs().size(), 1u);
     open[0]->close();
 }
+
+TEST_F(Picture, TheDefaultWindowShowsPicturesNotGivenAWindow) {
+    const std::string file = need("blue.mp4");
+    {
+        QWidget window;
+        window.resize(160, 120);
+        window.show();
+        VEXOM_SetConfig(VEXOM_CONFIG_DEFAULT_WINDOW, reinterpret_cast<intptr_t>(&window));
+        VEXOM_SetConfig(VEXOM_CONFIG_RENDERER, VEXOM_RENDERER_VMR9);
+        const VEXOM_HANDLE h = VEXOM_StreamCreateFile(file.c_str(), 0);
+        ASSERT_NE(h, 0u);
+        ASSERT_NE(renderer(window), nullptr);
+        ASSERT_TRUE(waitFor([&] { return isColour(grab(window).pixel(80, 60), 0, 0, 255); }));
+        VEXOM_StreamFree(h);
+    }
+    // The window is gone: later streams are not put into it.
+    const VEXOM_HANDLE h = VEXOM_StreamCreateFile(file.c_str(), 0);
+    EXPECT_NE(h, 0u);
+    VEXOM_SetConfig(VEXOM_CONFIG_DEFAULT_WINDOW, 0);
+}
