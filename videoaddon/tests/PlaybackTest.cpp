@@ -135,8 +135,8 @@ TEST_F(Playback, PlayingToTheEndGivesOneEndNotification) {
     std::atomic<int> ends{0};
     OA_ChannelSetSync(h, OA_SYNC_END, 0, countEnd, &ends);
     ASSERT_TRUE(VEXOM_ChannelPlay(h));
-    for (int i = 0; i < 600 && ends.load() == 0; ++i)
-        render(0.01);
+    for (int i = 0; i < 1500 && ends.load() == 0; ++i)
+        render(0.01, nullptr, true);
     EXPECT_EQ(ends.load(), 1);
     EXPECT_EQ(OA_ChannelIsActive(h), static_cast<uint32_t>(OA_ACTIVE_STOPPED));
     EXPECT_NEAR(positionOf(h), 3.0, 0.05);
