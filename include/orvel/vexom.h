@@ -109,13 +109,14 @@ VEXOM_API VEXOM_BOOL VEXOM_Free(void);
  * slot is kept for a stream that could not be built). A file whose picture cannot be decoded but
  * whose sound can plays as sound only. Blocks while the file is opened and probed. */
 VEXOM_API VEXOM_HANDLE VEXOM_StreamCreateFile(const void* file, uint32_t flags);
-/* The same for a URL (http, https, rtsp, ...): picture and sound. Connecting and every read are
- * bounded by the audio library's network timeout (OA_CONFIG_NET_TIMEOUT); a server that stalls
- * gives 0 within it. */
+/* The same for a URL (http, https, rtsp, ...): picture and sound, buffering from the start.
+ * Connecting and every read are bounded by the audio library's network timeout
+ * (OA_CONFIG_NET_TIMEOUT); a server that stalls gives 0 within it (within twice the timeout while
+ * the stream is probed). */
 VEXOM_API VEXOM_HANDLE VEXOM_StreamCreateURL(const char* url, uint32_t flags);
 /* One stream from `count` files (1..9) whose pictures are mixed in one window (VMR9 renderer
  * mode; see VEXOM_MIX_ChanOptions). The first file that has sound gives the sound. The error
- * code is set after each file; the stream is made when the first file opens. */
+ * code is set after each file; the stream is made when at least one of them opens. */
 VEXOM_API VEXOM_HANDLE VEXOM_MIX_StreamCreateFile(const char* const* files, uint32_t count,
                                                   uint32_t flags);
 /* Not provided: always 0 with VEXOM_ERROR_OPEN. */
@@ -192,10 +193,11 @@ VEXOM_API VEXOM_BOOL VEXOM_ChannelSetTextOverlay(VEXOM_HANDLE handle, const char
 #define VEXOM_OPTION_PITCH 1007         /* value: pitch shift in semitones (tempo path) */
 #define VEXOM_OPTION_MASTER 1009        /* value: a channel whose pause/stop pauses this stream */
 #define VEXOM_OPTION_ASPECT 1012        /* value: VEXOM_ASPECT_* */
-#define VEXOM_OPTION_SAVE_PICTURE 1013  /* pointer: file name (.png, else BMP), written atomically \
-                                         */
-#define VEXOM_OPTION_COLORS 1014        /* pointer: VEXOM_COLORCONTROLS */
-#define VEXOM_OPTION_TEMPO 1015         /* value: rate changes keep the pitch (1) or not (0) */
+#define VEXOM_OPTION_SAVE_PICTURE                                                                  \
+    1013                         /* pointer: file name (.png, else BMP), written atomically        \
+                                  */
+#define VEXOM_OPTION_COLORS 1014 /* pointer: VEXOM_COLORCONTROLS */
+#define VEXOM_OPTION_TEMPO 1015  /* value: rate changes keep the pitch (1) or not (0) */
 
 #define VEXOM_ASPECT_LETTERBOX 1010 /* the whole picture, black bars around it (the default) */
 #define VEXOM_ASPECT_FILL 1011      /* overlay mode: crop to fill; VMR9 mode: stretch to fill */

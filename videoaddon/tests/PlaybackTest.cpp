@@ -279,3 +279,25 @@ TEST_F(Playback, PausingTheChannelHoldsThePictureAndTheClock) {
     EXPECT_TRUE(VEXOM_ChannelStop(h));
     EXPECT_EQ(OA_ChannelIsActive(h), static_cast<uint32_t>(OA_ACTIVE_STOPPED));
 }
+
+TEST_F(Playback, EffectsOnTheChannelActOnTheVideosSound) {
+    // The player's equalizer is a peaking EQ effect on the stream's channel: on a video's
+    // channel it shapes the sound as on any song.
+    const std::string file = need("h264.mp4");
+    const OA_CHANNEL h = OA_StreamCreateFile(0, file.c_str(), 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(VEXOM_ChannelPlay(h));
+    std::vector<float> plain, cut;
+    render(0.3, nullptr, true);
+    render(0.5, &plain, true);
+    const OA_FX fx = OA_ChannelSetFX(h, OA_FX_PEAKEQ, 0);
+    ASSERT_NE(fx, 0u);
+    OA_FX_PEAKEQ_PARAMS band{0, 1.0f, 0.0f, 440.0f, -15.0f, OA_FX_CHANALL};
+    ASSERT_TRUE(OA_FXSetParameters(fx, &band));
+    render(0.1, nullptr, true);
+    render(0.5, &cut, true);
+    const double before = amplitudeAt(plain, 2, 440, 44100, 1.0);
+    const double after = amplitudeAt(cut, 2, 440, 44100, 1.0);
+    ASSERT_GT(before, 0.05);
+    EXPECT_NEAR(20 * std::log10(after / before), -15.0, 2.0);
+}
