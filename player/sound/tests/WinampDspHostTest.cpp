@@ -62,7 +62,7 @@ TEST(WinampDspHost, ListsOnlyPluginsThatLoadAndSaysWhyOthersAreLeftOut) {
     std::vector<SkippedPlugin> skipped;
     const auto found = FindWinampDsps({folder, dir.file("missing")}, &skipped);
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0].description, "Orvel test: invert left"); // dsp_initfails.so
+    EXPECT_EQ(found[0].description, "Orvel test: init fails");
     EXPECT_EQ(std::filesystem::path(found[1].path).filename(), "dsp_invert.so");
     std::map<std::string, std::string> why;
     for (const auto& s : skipped)
@@ -76,7 +76,7 @@ TEST(WinampDspHost, ListsOnlyPluginsThatLoadAndSaysWhyOthersAreLeftOut) {
 
     DspPluginHost host;
     host.Scan({folder}, {});
-    const std::vector<std::string> lines = {"<None>", "Orvel test: invert left",
+    const std::vector<std::string> lines = {"<None>", "Orvel test: init fails",
                                             "Orvel test: invert left"};
     EXPECT_EQ(host.lines(), lines);
 }

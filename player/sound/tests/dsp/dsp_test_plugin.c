@@ -79,8 +79,10 @@ static winampDSPModule* getModule(int which) {
 #endif
 }
 
-#ifdef BAD_VERSION
+#if defined(BAD_VERSION)
 static winampDSPHeader header = {0x10, "Orvel test: old version", getModule};
+#elif defined(INIT_FAILS)
+static winampDSPHeader header = {DSP_HDRVER, "Orvel test: init fails", getModule};
 #else
 static winampDSPHeader header = {DSP_HDRVER, "Orvel test: invert left", getModule};
 #endif
