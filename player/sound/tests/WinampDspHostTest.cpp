@@ -4,6 +4,7 @@
 #include "sound/DspPluginHost.h"
 #include "SoundTestSupport.h"
 
+#include <cstddef>
 #include <dlfcn.h>
 #include <filesystem>
 
@@ -54,6 +55,24 @@ std::string pluginFolder(const TempDir& dir) {
     dir.write("plugins/dsp_arm.so", arm);
     fs::copy_file(kDspDir + "/dsp_invert.so", dir.file("plugins/invert.so"));
     return dir.file("plugins");
+}
+
+// Plug-ins of this family built for 64-bit Linux see these records with exactly this layout.
+TEST(WinampDspHost, TheRecordLayoutIsPinned) {
+    EXPECT_EQ(offsetof(winampDSPHeader, version), 0u);
+    EXPECT_EQ(offsetof(winampDSPHeader, description), 8u);
+    EXPECT_EQ(offsetof(winampDSPHeader, getModule), 16u);
+    EXPECT_EQ(sizeof(winampDSPHeader), 24u);
+    EXPECT_EQ(offsetof(winampDSPModule, description), 0u);
+    EXPECT_EQ(offsetof(winampDSPModule, hwndParent), 8u);
+    EXPECT_EQ(offsetof(winampDSPModule, hDllInstance), 16u);
+    EXPECT_EQ(offsetof(winampDSPModule, Config), 24u);
+    EXPECT_EQ(offsetof(winampDSPModule, Init), 32u);
+    EXPECT_EQ(offsetof(winampDSPModule, ModifySamples), 40u);
+    EXPECT_EQ(offsetof(winampDSPModule, Quit), 48u);
+    EXPECT_EQ(offsetof(winampDSPModule, userData), 56u);
+    EXPECT_EQ(sizeof(winampDSPModule), 64u);
+    EXPECT_EQ(DSP_HDRVER, 0x20);
 }
 
 TEST(WinampDspHost, ListsOnlyPluginsThatLoadAndSaysWhyOthersAreLeftOut) {
