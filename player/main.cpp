@@ -1,3 +1,5 @@
-#include "core/Startup.h"
+#include "app/Startup.h"
 
-int main(int argc, char** argv) { return orvel::runPlayer(argc, argv); }
+int main(int argc, char** argv) {
+    return orvel::runPlayer(argc, argv);
+}

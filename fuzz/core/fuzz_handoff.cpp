@@ -1,5 +1,5 @@
 // Hand-off records arrive from another process over a local socket, in arbitrary pieces.
-#include "core/HandOff.h"
+#include "app/HandOff.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Window messages from plug-ins: any message, parameters and order, against a playlist that
 // changes between them. Texts answered by address must read back as the row's text; counts and
 // positions must stay within what the player holds.
-#include "core/WinampMessages.h"
+#include "mainwindow/WinampMessages.h"
 #include "playlist/PlaylistSet.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // What a radio station sends: metadata packets ("StreamTitle='...';StreamUrl='...';") and the
 // response header lines, both outside input of any length and content.
-#include "core/RadioText.h"
+#include "engine/RadioText.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "playlist/AddMedia.h"
 
-#include "core/media/Classify.h"
+#include "media/Classify.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // Extended M3U playlists.
-#include "core/media/Classify.h"
-#include "core/media/MediaText.h"
+#include "media/Classify.h"
+#include "media/MediaText.h"
 #include "orvel/platform/AtomicFile.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/TextLines.h"

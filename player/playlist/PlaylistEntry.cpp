@@ -1,8 +1,8 @@
 #include "playlist/PlaylistEntry.h"
 
-#include "core/media/Classify.h"
-#include "core/media/Format.h"
-#include "core/media/MediaText.h"
+#include "media/Classify.h"
+#include "media/Format.h"
+#include "media/MediaText.h"
 
 namespace orvel::playlist {
 

@@ -1,7 +1,7 @@
 // The current entry, starting rows, and the play order of the playlist model.
-#include "core/media/Classify.h"
-#include "core/media/Format.h"
-#include "core/media/MediaText.h"
+#include "media/Classify.h"
+#include "media/Format.h"
+#include "media/MediaText.h"
 #include "orvel/platform/Paths.h"
 #include "playlist/PlaylistSet.h"
 

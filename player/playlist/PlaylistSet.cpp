@@ -1,8 +1,8 @@
 // Rows, selection and tabs of the playlist model.
 #include "playlist/PlaylistSet.h"
 
-#include "core/media/Classify.h"
-#include "core/media/MediaText.h"
+#include "media/Classify.h"
+#include "media/MediaText.h"
 #include "playlist/PlaylistFiles.h"
 
 #include <algorithm>

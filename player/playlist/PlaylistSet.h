@@ -7,7 +7,7 @@
 // The window thread is the only writer of the playlists; it writes under the model's lock, and
 // the loader reads paths under the same lock. The loader's results wait in a queue until the
 // window thread applies them (ApplyLoaderResults), so the window never sees a half-updated row.
-#include "core/media/MediaInfo.h"
+#include "media/MediaInfo.h"
 #include "playlist/PlaylistEntry.h"
 #include "playlist/PlaylistListener.h"
 #include "playlist/Shuffle.h"

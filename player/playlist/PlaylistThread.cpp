@@ -1,8 +1,8 @@
 #include "playlist/PlaylistThread.h"
 
-#include "core/media/Classify.h"
-#include "core/media/Format.h"
-#include "core/media/MediaText.h"
+#include "media/Classify.h"
+#include "media/Format.h"
+#include "media/MediaText.h"
 #include "orvel/platform/AtomicFile.h"
 #include "orvel/platform/Paths.h"
 

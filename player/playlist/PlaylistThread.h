@@ -1,7 +1,7 @@
 #pragma once
 // The background loader: one worker thread that walks the shown playlist and replaces the rows'
 // titles and lengths with what the tag readers and the video information report.
-#include "core/media/MediaInfo.h"
+#include "media/MediaInfo.h"
 #include "playlist/PlaylistSet.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 // PLS playlists.
-#include "core/media/MediaText.h"
+#include "media/MediaText.h"
 #include "orvel/platform/AtomicFile.h"
 #include "orvel/platform/Ini.h"
 #include "playlist/PlaylistFiles.h"

@@ -1,6 +1,6 @@
 // The stored playlists ("playlist.spl") and reading playlist files by their extension.
-#include "core/media/Classify.h"
-#include "core/media/MediaText.h"
+#include "media/Classify.h"
+#include "media/MediaText.h"
 #include "orvel/platform/AtomicFile.h"
 #include "orvel/platform/Paths.h"
 #include "playlist/PlaylistFiles.h"

@@ -9,7 +9,7 @@
 //
 // Exit status: 0 done, 1 a file could not be read or written (rows read before a malformed line
 // are still shown or converted), 2 wrong usage.
-#include "core/media/Classify.h"
+#include "media/Classify.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/PlaylistSet.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The media information the running player reads rows with: the tag library's TTagInfo for
 // audio files, and video lengths from the companion library's file information.
-#include "core/media/MediaInfo.h"
+#include "media/MediaInfo.h"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,5 @@
 // What the playlist window's menu items do.
-#include "core/media/Classify.h"
+#include "media/Classify.h"
 #include "playlist/AddMedia.h"
 #include "playlist/PlaylistSet.h"
 #include "playlist/window/FileActions.h"

@@ -1,13 +1,13 @@
 // The Winamp import on the Debian skin and messier variants of it, and the default skin's
 // geometry after loading.
-#include "core/PlayerMain.h"
-#include "display/VisForm.h"
+#include "mainwindow/PlayerMain.h"
 #include "orvel/testing/Process.h"
 #include "orvel/testing/TempDir.h"
 #include "playlist/window/PlaylistForm.h"
 #include "skin/SkinLoader.h"
 #include "skin/WinampSkin.h"
 #include "sound/EqualizerForm.h"
+#include "vis/VisForm.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 //   skin_shot default SKIN_IMAGE READY_FILE
 //   skin_shot winamp SKIN_IMAGE FOLDER READY_FILE   (the default skin first, as at start-up)
 // Writes READY_FILE once everything is shown and painted, then runs until killed.
-#include "core/PlayerMain.h"
-#include "display/VisForm.h"
+#include "mainwindow/PlayerMain.h"
 #include "playlist/window/PlaylistForm.h"
 #include "skin/SkinLoader.h"
 #include "skin/WinampSkin.h"
 #include "sound/EqualizerForm.h"
+#include "vis/VisForm.h"
 
 #include <cstdio>
 #include <QApplication>
