@@ -11,7 +11,11 @@
 #include "mainwindow/PlayerMain.h"
 #include "playlist/window/PlayerMediaInfo.h"
 #include "playlist/window/PlaylistForm.h"
+#include "sound/DspManager.h"
+#include "sound/EqPresets.h"
 #include "sound/EqualizerForm.h"
+#include "sound/LadspaLibrary.h"
+#include "sound/PlayerSoundChain.h"
 #include "vis/VisForm.h"
 
 #include "skin/HintWindow.h"
@@ -21,11 +25,13 @@
 #include "orvel/platform/Ini.h"
 #include "orvel/platform/Paths.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <QMessageBox>
+#include <QPointer>
 #include <thread>
 
 namespace orvel {
@@ -107,11 +113,71 @@ QByteArray resourceImage(const CompanionLibrary& companion) {
     return QByteArray(image.data(), static_cast<qsizetype>(image.size()));
 }
 
-QImage splashPicture(const CompanionLibrary& companion) {
+QImage companionPicture(const CompanionLibrary& companion, const QString& name) {
     const auto module = skin::SkinResourceModule::fromBytes(resourceImage(companion));
     if (!module)
         return {};
-    return module->findBitmap(QStringLiteral("SPLASH")).value_or(QImage());
+    return module->findBitmap(name).value_or(QImage());
+}
+
+QImage splashPicture(const CompanionLibrary& companion) {
+    return companionPicture(companion, QStringLiteral("SPLASH"));
+}
+
+// The equalizer window takes its settings and what it works with.
+void startEqualizer(PlayerContext& context, TEqualizerForm& eq, TPlayerMain& main,
+                    PlaybackEngine& engine, QWidget* playlist) {
+    const SettingsValues& v = context.settings.values();
+    eq.SetBandPositions(v.eq);
+    eq.SetPreampPosition(v.preamp);
+    eq.SetEqualizerOn(v.eqEnabled);
+    TEqualizerForm::Links links;
+    links.mainWindow = &main;
+    links.playlistWindow = playlist;
+    links.currentStream = [&engine] { return engine.CurrentStream(); };
+    links.showNotice = [&main](const QString& text) { main.scroll->ShowNotice(text); };
+    links.dockSide = [] { return skin::skinState().eqmove; };
+    links.presetsFile = [] { return QString::fromStdString(sound::EqPresetFile::DefaultPath()); };
+    eq.SetLinks(std::move(links));
+    context.settings.addCollector([w = QPointer<TEqualizerForm>(&eq)](SettingsValues& values) {
+        if (!w)
+            return;
+        values.eq = w->BandPositions();
+        values.preamp = w->Preamp->Value;
+        values.eqEnabled = w->EqualizerOn();
+    });
+}
+
+// The DSP manager: its plug-ins, its settings (read now, written at shutdown) and its links.
+void startDspManager(PlayerContext& context, TDspMan& dsp, TPlayerMain& main,
+                     PlaybackEngine& engine) {
+    TDspMan::Links links;
+    links.owner = &main;
+    links.currentStream = [&engine] { return engine.CurrentStream(); };
+    links.nativeRate = [&engine] { return engine.SampleRate(); };
+    links.setMainBalance = [&main](int balance) {
+        main.vsslider14->Value = std::clamp(balance, main.vsslider14->Min, main.vsslider14->Max);
+        main.vsslider14Change();
+    };
+    links.reapplyBalance = [&main] { main.vsslider14Change(); };
+    links.positionAboveOne = [&main] { return main.bar->Value > 1; };
+    links.showNotice = [&main](const QString& text) { main.scroll->ShowNotice(text); };
+    dsp.SetLinks(std::move(links));
+    dsp.SetLogo(companionPicture(context.companion, QStringLiteral("LOGO")));
+    dsp.LoadPlugins(platform::contentFolders("plugins"), sound::LadspaSearchPath());
+    const SettingsValues& v = context.settings.values();
+    dsp.ReadSettings({v.dsps1Max, v.dsps1Min, v.dsps1, v.dsps2, v.dsps3, v.winDsp});
+    context.settings.addCollector([w = QPointer<TDspMan>(&dsp)](SettingsValues& values) {
+        if (!w)
+            return;
+        const TDspMan::Settings s = w->CurrentSettings();
+        values.dsps1Max = s.rateMax;
+        values.dsps1Min = s.rateMin;
+        values.dsps1 = s.rate;
+        values.dsps2 = s.reverb;
+        values.dsps3 = s.echo;
+        values.winDsp = s.winDsp;
+    });
 }
 
 bool endsWithIgnoringCase(const std::string& text, std::string_view suffix) {
@@ -296,6 +362,8 @@ int runPlayer(int argc, char** argv) {
     links.companion = &context->companion;
     links.resumePosition = context->commandLine.empty();
     mainWindow->Connect(links);
+    startEqualizer(*context, *equalizerWindow, *mainWindow, *engine, playlistWindow.get());
+    mainWindow->hooks().slideEqualizer = [eq = equalizerWindow.get()] { eq->ToggleSlide(); };
 
     QApplication::setApplicationDisplayName(QStringLiteral("Orvel Media Player"));
 
@@ -314,6 +382,15 @@ int runPlayer(int argc, char** argv) {
         std::fprintf(stderr, "orvel: cannot listen for a second Orvel: %s\n", error.c_str());
 
     context->settings.readDspSettings();
+    auto dspWindow = std::make_unique<TDspMan>();
+    startDspManager(*context, *dspWindow, *mainWindow, *engine);
+    PlayerSoundChain soundChain(dspWindow.get(), equalizerWindow.get());
+    engine->SetSoundChain(&soundChain);
+    mainWindow->hooks().showDspManager = [dsp = dspWindow.get()] {
+        dsp->show();
+        dsp->raise();
+        dsp->activateWindow();
+    };
 
     splash->setStatus(QStringLiteral("Done"));
     splash->hide();
@@ -336,6 +413,11 @@ int runPlayer(int argc, char** argv) {
     // Shutdown, in the reverse order of creation: the settings are saved first, while every
     // window still holds its values.
     context->settings.save();
+    // The DSP manager goes first: its plug-in's hooks come off every stream and it stops.
+    engine->SetSoundChain(nullptr);
+    mainWindow->hooks().showDspManager = nullptr;
+    mainWindow->hooks().slideEqualizer = nullptr;
+    dspWindow.reset();
     context->restoreRequest = nullptr;
     messages::Unregister(mainWindow.get());
     mainWindow->Disconnect();

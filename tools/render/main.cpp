@@ -1,6 +1,11 @@
 // orvel-render: decodes a file or URL through the audio library in decode mode, with the player's
-// sound chain (18-band equalizer and preamp, echo, reverb, rate, volume, pan, voice removal), and
-// writes the result to a WAV file. Prints the seconds rendered and the speed.
+// sound chain (18-band equalizer and preamp or a stored preset, echo, reverb, rate, volume, pan,
+// voice removal, a DSP plug-in and LADSPA plug-ins), and writes the result to a WAV file. Prints
+// the seconds rendered and the speed.
+#include "Plugins.h"
+#include "sound/DspPluginHost.h"
+#include "sound/SampleHooks.h"
+
 #include "orvel/audio.h"
 
 #include <chrono>
@@ -13,8 +18,7 @@
 
 namespace {
 
-const float kCentres[18] = {45,   63,   125,  250,  370,  500,   750,   1000,  1500,
-                            2000, 3000, 4000, 6000, 8000, 10000, 12000, 14000, 16000};
+using orvel::sound::kBandCentres;
 
 void usage() {
     std::fprintf(stderr,
@@ -24,30 +28,24 @@ void usage() {
                  "  --eq G0,G1,...,G17  gains in dB of the 18 bands (45 Hz .. 16 kHz)\n"
                  "  --band N=GAIN       gain in dB of band N (0..17)\n"
                  "  --preamp DB         preamp gain in dB\n"
+                 "  --preset NAME       the bands of a stored equalizer preset (--eq and --band\n"
+                 "                      change them further)\n"
+                 "  --presets FILE      where presets are read (default: the player's\n"
+                 "                      configs/pressets.ini)\n"
                  "  --echo P            echo amount 0..30 (wet/dry P*1.2 %%, feedback 30 %%)\n"
                  "  --reverb P          reverb amount 0..20 (mix 0.012*(P-20)^3 dB, 1200 ms)\n"
                  "  --freq HZ           playback rate in Hz\n"
                  "  --volume V          volume 0..1\n"
                  "  --pan P             pan -1..1\n"
                  "  --voice             voice removal ((right - left) / 2 on both channels)\n"
+                 "  --dsp FILE          a DSP plug-in of the Winamp layout (dsp_*.so), module 0\n"
+                 "  --ladspa SPEC       a LADSPA plug-in, [LIBRARY:]LABEL[:PORT=VALUE,...] with\n"
+                 "                      ports by name or number; repeatable, run in order\n"
                  "  --start S           start at S seconds\n"
                  "  --length S          render at most S seconds\n"
                  "  --float             write 32-bit float samples\n"
                  "  https servers are checked against the system's certificate authorities, or\n"
                  "  against those in the PEM file named by ORVEL_AUDIO_CA_FILE.\n");
-}
-
-void voiceRemoval(OA_DSP, OA_CHANNEL, void* buffer, uint32_t length, void* user) {
-    const bool isFloat = user != nullptr;
-    if (isFloat) {
-        auto* s = static_cast<float*>(buffer);
-        for (uint32_t i = 0; i + 1 < length / 4; i += 2)
-            s[i] = s[i + 1] = (s[i + 1] - s[i]) / 2;
-        return;
-    }
-    auto* s = static_cast<int16_t*>(buffer);
-    for (uint32_t i = 0; i + 1 < length / 2; i += 2)
-        s[i] = s[i + 1] = static_cast<int16_t>((s[i + 1] - s[i]) / 2);
 }
 
 struct WavWriter {
@@ -95,6 +93,9 @@ int main(int argc, char** argv) {
     bool eqUsed = false;
     double preamp = 0, echo = 0, reverb = 0, freq = 0, volume = 1, pan = 0, start = 0, length = -1;
     bool voice = false, asFloat = false;
+    bool bandSet[18] = {};
+    std::string presetName, presetsFile, dspFile;
+    std::vector<orvel::render::LadspaSpec> ladspa;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "orvel-render: bad --eq value \"%s\"\n", item.c_str());
                     return 2;
                 }
+                bandSet[b] = true;
                 if (comma == std::string::npos)
                     break;
                 at = comma + 1;
@@ -130,10 +132,26 @@ int main(int argc, char** argv) {
                 return 2;
             }
             eq[static_cast<int>(band)] = gain;
+            bandSet[static_cast<int>(band)] = true;
             eqUsed = true;
         } else if (a == "--preamp") {
             value(preamp);
             eqUsed = true;
+        } else if (a == "--preset" && i + 1 < argc) {
+            presetName = argv[++i];
+            eqUsed = true;
+        } else if (a == "--presets" && i + 1 < argc) {
+            presetsFile = argv[++i];
+        } else if (a == "--dsp" && i + 1 < argc) {
+            dspFile = argv[++i];
+        } else if (a == "--ladspa" && i + 1 < argc) {
+            orvel::render::LadspaSpec spec;
+            std::string why;
+            if (!orvel::render::ParseLadspaSpec(argv[++i], spec, &why)) {
+                std::fprintf(stderr, "orvel-render: --ladspa: %s\n", why.c_str());
+                return 2;
+            }
+            ladspa.push_back(spec);
         } else if (a == "--echo") {
             value(echo);
         } else if (a == "--reverb") {
@@ -167,6 +185,19 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    if (!presetName.empty()) {
+        orvel::sound::BandPositions preset{};
+        std::string why;
+        if (presetsFile.empty())
+            presetsFile = orvel::render::DefaultPresetsFile();
+        if (!orvel::render::LoadPreset(presetsFile, presetName, preset, &why)) {
+            std::fprintf(stderr, "orvel-render: %s\n", why.c_str());
+            return 2;
+        }
+        for (int b = 0; b < 18; ++b)
+            if (!bandSet[b])
+                eq[b] = -preset[b]; // a slider position is the negated gain
+    }
     const std::string& input = paths[0];
     const uint32_t flags = OA_STREAM_DECODE | (asFloat ? OA_SAMPLE_FLOAT : 0u);
     const bool isUrl = input.rfind("http://", 0) == 0 || input.rfind("https://", 0) == 0;
@@ -180,14 +211,34 @@ int main(int argc, char** argv) {
     OA_CHANNELINFO info{};
     OA_ChannelGetInfo(h, &info);
 
-    // The chain as the player builds it.
+    // The chain as the player builds it: the DSP plug-in's hook, voice removal, then the
+    // equalizer (echo and reverb run first, by their priority).
+    orvel::sound::DspPluginHost dsp;
+    if (!dspFile.empty()) {
+        orvel::sound::WinampDspPlugin plugin;
+        std::string why;
+        if (!orvel::sound::LoadWinampDsp(dspFile, plugin, &why) ||
+            !dsp.Select(dsp.Add(plugin), h)) {
+            std::fprintf(stderr, "orvel-render: cannot use the DSP plug-in %s: %s\n",
+                         dspFile.c_str(), why.empty() ? "it did not start" : why.c_str());
+            return 1;
+        }
+    }
+    orvel::render::LadspaChain ladspaChain;
+    for (const auto& spec : ladspa) {
+        std::string why;
+        if (!ladspaChain.Add(h, spec, &why)) {
+            std::fprintf(stderr, "orvel-render: --ladspa: %s\n", why.c_str());
+            return 1;
+        }
+    }
     if (voice)
-        OA_ChannelSetDSP(h, voiceRemoval, asFloat ? &asFloat : nullptr, 0);
+        OA_ChannelSetDSP(h, orvel::sound::VoiceRemovalFor(h), nullptr, 0);
     if (eqUsed) {
         const OA_FX peq = OA_ChannelSetFX(h, OA_FX_PEAKEQ, 0);
         for (int b = 0; b < 18; ++b) {
             OA_FX_PEAKEQ_PARAMS p{
-                b, 0.341f, 0.0f, kCentres[b], static_cast<float>(eq[b]), OA_FX_CHANALL};
+                b, 0.341f, 0.0f, kBandCentres[b], static_cast<float>(eq[b]), OA_FX_CHANALL};
             OA_FXSetParameters(peq, &p);
         }
         const OA_FX comp = OA_ChannelSetFX(h, OA_FX_COMPRESSOR, 0);
@@ -261,6 +312,7 @@ int main(int argc, char** argv) {
     wav.bytes = total;
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    dsp.Stop(); // the plug-in's Quit, after its hook is off the stream
     OA_StreamFree(h);
     if (!wav.finish()) {
         std::fprintf(stderr, "orvel-render: write failed\n");
